@@ -1,0 +1,53 @@
+#pragma once
+// The host console: keys from standard input, the screen drawn on standard output.
+#include <string>
+
+#include "console/console.h"
+#include "console/screen.h"
+
+namespace brimlo {
+
+/// Sets up the console on standard input and output and returns it. When
+/// standard input is a terminal it goes into raw mode (no echo, no line
+/// editing, Ctrl-C still interrupts, Ctrl-Z is an ordinary key) and keys are
+/// decoded with a short Escape timeout; otherwise keys are its bytes. When
+/// standard output is a terminal each frame is drawn in place; otherwise the
+/// screen is printed as text each time a key is awaited and at the end.
+/// Installs handlers for the ending signals that restore the terminal and
+/// end the program with 128 + the signal, ignores SIGPIPE (a write to a
+/// closed pipe then fails as a runtime error) and watches SIGWINCH (no
+/// SA_RESTART). Never throws. The console's readKey and present throw
+/// RuntimeError: 100 at the end of input, a read error's code, 101 for a
+/// write to standard output that is not taken.
+Console OpenHostConsole();
+
+/// Restores the terminal exactly as it was found and the signal handlers
+/// that were there before; idempotent, safe after a partial set-up, never
+/// throws, also run at exit. Call after ShowFinalScreen: the cursor is left
+/// shown at column 1 of the line below the last screen (below its last
+/// non-blank row or its cursor row, whichever is lower).
+void CloseHostConsole();
+
+/// The bytes that draw `next` on a terminal of termRows x termCols: the
+/// cursor hidden first; a clear and every row when lastDrawn is null,
+/// otherwise only the rows that differ from lastDrawn (all rows when the
+/// window moved). Each cell is its CP437 glyph as UTF-8, rows are cut at
+/// termCols and trailing blanks are cleared with ESC[K. On fewer than 25
+/// rows, windowTop (in and out) is the screen row shown on the top line:
+/// kept while the cursor row stays inside the window, else row 1 when the
+/// cursor fits there, else moved just enough to hold the cursor. With
+/// showCursor the cursor is then placed at the screen's cursor and shown.
+std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int termRows,
+                                int termCols, int& windowTop, bool showCursor);
+
+/// The bytes that leave a drawn screen: the cursor shown at column 1 of the
+/// terminal line below the lower of the last non-blank row shown and the
+/// cursor row.
+std::string RenderLeavingBytes(const Screen& drawn, int termRows, int termCols, int windowTop);
+
+/// The screen as plain text: rows 1 to the lower of the last non-blank row
+/// and the cursor row, each as UTF-8 glyphs without trailing blanks and
+/// ending in "\n", then a line holding only a form feed.
+std::string RenderPlainFrame(const Screen& screen);
+
+}  // namespace brimlo

@@ -1,0 +1,34 @@
+#pragma once
+// Where the game's slot directories and files are on the host.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brimlo {
+
+/// The current directory as an absolute host path ending in '/'. The game's
+/// slot directories lie directly below it. Never cut to any length.
+std::string CurrentGameDirectory();
+
+/// directory + the entry named `name`, matched without regard to case
+/// ("SAVE2", "save2" and "Save2" all match "save2"). An exact match wins,
+/// then the first match in byte order; with no match, directory + name.
+std::string ResolveEntry(const std::string& directory, std::string_view name);
+
+/// The path of a file in slot directory "save<slot>" (slot 0 to 5), each
+/// part found case-insensitively, e.g. SlotFilePath(dir, 2, "savetree.dat").
+std::string SlotFilePath(const std::string& gameDirectory, int slot, std::string_view fileName);
+
+/// True when path names an existing entry of any kind: a file of any kind or a directory.
+bool FileExists(const std::string& path);
+
+enum class SaveFileCheck {
+  kUsable,    // an existing regular file under 2 GiB
+  kMissing,   // missing, or a directory, FIFO, socket or device
+  kTooLarge,  // 2 GiB or more: positions in the file are signed 32-bit
+};
+
+/// The save-file test: only an existing regular file counts as a save.
+SaveFileCheck CheckSaveFile(const std::string& path);
+
+}  // namespace brimlo

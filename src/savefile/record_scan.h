@@ -1,0 +1,47 @@
+#pragma once
+// The record scans: find records in a save by their byte pattern.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "savefile/save_file.h"
+
+namespace brimlo {
+
+/// A record starts at position p when byte p is a trigger byte, bytes p + 1
+/// to p + 3 are zero, byte p + 4 (the anchor, the name's first character) is
+/// printable (0x20 to 0x7E), and bytes p + 5 to p + 23 are printable or zero.
+/// Trigger positions 0 through file size - endMargin are examined.
+struct RecordPattern {
+  std::uint8_t triggers[2];
+  int triggerCount;
+  std::int32_t endMargin;
+};
+
+inline constexpr RecordPattern kPlayerPattern{{0x04, 0x6A}, 2, 3000};
+inline constexpr RecordPattern kItemPattern{{0x34, 0x2B}, 2, 700};
+inline constexpr RecordPattern kMonsterPattern{{0x2F, 0x2F}, 1, 700};
+
+/// True when the 24 bytes at bytes[0..23] hold the pattern (trigger included).
+bool MatchesRecordPattern(const RecordPattern& pattern, const std::uint8_t* bytes);
+
+/// Called at each match with the trigger position and byte, in ascending
+/// order; returns true to stop the scan there.
+using RecordHit = std::function<bool(RecordOffset trigger, std::uint8_t triggerByte)>;
+/// Called now and then during the scan with the last position examined that
+/// is a multiple of 256, for a progress line a person can follow.
+using ScanProgress = std::function<void(RecordOffset position)>;
+
+/// Scans the save at path through a handle of its own, which stays open for
+/// the whole scan (a hit may open the file again to load its record). Returns
+/// the last trigger position examined, or -1 when the file is too short for
+/// any position to be examined (size - endMargin of 0 or less).
+RecordOffset ScanForRecords(const std::string& path, const RecordPattern& pattern,
+                            const RecordHit& onHit, const ScanProgress& progress);
+
+/// The progress figure a byte-by-byte scan ends on: the last multiple of 256
+/// at or before the last position examined.
+inline RecordOffset ProgressFigure(RecordOffset lastExamined) { return lastExamined - lastExamined % 256; }
+
+}  // namespace brimlo

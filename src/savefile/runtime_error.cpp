@@ -1,0 +1,58 @@
+#include "savefile/runtime_error.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace brimlo {
+
+void FailRuntime(int code, std::string place) { throw RuntimeError{code, std::move(place)}; }
+
+int DosCodeForErrno(int error, bool forWrite) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOMEM:
+      return kOutOfMemory;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      return forWrite ? kWriteNotTaken : kAccessDenied;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+    default:
+      return forWrite ? kWriteNotTaken : kAccessDenied;
+  }
+}
+
+std::string RuntimeErrorMessage(const RuntimeError& error) {
+  return "Runtime error " + std::to_string(error.code) + " at " + error.place + ".";
+}
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+}  // namespace brimlo

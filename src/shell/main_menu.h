@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "console/console.h"
+#include "savefile/character_record.h"
+
+namespace brimlo {
+
+/// The hub: the character header and the nine menu lines, until "0". Keys 1
+/// to 7 open the character screens on the player's record in memory; the
+/// menu itself writes nothing to the save.
+void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord& player);
+
+}  // namespace brimlo

@@ -1,0 +1,149 @@
+#include "console/field_editors.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "savefile/runtime_error.h"
+#include "test_console.h"
+
+namespace brimlo::test {
+namespace {
+
+// Starts every editor at column 5, row 3, as a screen would.
+Console EditorConsole(const std::string& keys) {
+  Console console = MakeTestConsole(keys);
+  GotoXY(console, 5, 3);
+  return console;
+}
+
+TEST(FieldEditorTest, ByteFieldShowsValueAndTakesNumberModulo256) {
+  struct Case { std::uint8_t start; std::string keys; std::uint8_t stored; };
+  for (const Case& c : {Case{7, "2\r", 72}, Case{7, "\b300\r", 44}, Case{7, "\r", 7},
+                        Case{7, "\b\r", 0}, Case{7, "99\r", 31}}) {
+    Console console = EditorConsole(c.keys);
+    std::uint8_t value = c.start;
+    EditByteField(console, 3, value);
+    EXPECT_EQ(value, c.stored) << c.keys;
+  }
+  Console console = EditorConsole("2\r");
+  std::uint8_t value = 7;
+  EditByteField(console, 3, value);
+  EXPECT_EQ(Row(console, 3), "    72");
+  EXPECT_EQ(WhereX(console), 7);  // right after the text, no line end
+  EXPECT_EQ(WhereY(console), 3);
+}
+
+TEST(FieldEditorTest, WordFieldWrapsSixDigitNumbers) {
+  Console console = EditorConsole("9\r");
+  std::uint16_t value = 65535;
+  EditWordField(console, 6, value);
+  EXPECT_EQ(Row(console, 3), "    655359");
+  EXPECT_EQ(value, 65535);  // 655359 modulo 65536
+}
+
+TEST(FieldEditorTest, IntegerFieldSignAndTwosComplement) {
+  struct Case { std::int16_t start; std::string keys; std::int16_t stored; };
+  for (const Case& c : {Case{-5, "\r", -5}, Case{-5, "\b\b\r", 0}, Case{0, "\b32768\r", -32768},
+                        Case{0, "\b40000\r", 40000 - 65536}, Case{0, "\b-\r", 0},
+                        Case{0, "\b-12\r", -12}, Case{0, "\b1-2\r", 12}}) {
+    Console console = EditorConsole(c.keys);
+    std::int16_t value = c.start;
+    EditIntegerField(console, 6, value);
+    EXPECT_EQ(value, c.stored) << c.keys;
+  }
+  Console console = EditorConsole("\r");
+  std::int16_t value = -5;
+  EditIntegerField(console, 6, value);
+  EXPECT_EQ(Row(console, 3), "    -5");
+}
+
+TEST(FieldEditorTest, LongFieldExtremes) {
+  struct Case { std::string keys; std::int32_t stored; };
+  for (const Case& c : {Case{"\b-2147483648\r", std::numeric_limits<std::int32_t>::min()},
+                        Case{"\b4294967295\r", -1}, Case{"\b2147483647\r", 2147483647}}) {
+    Console console = EditorConsole(c.keys);
+    std::int32_t value = 0;
+    EditLongField(console, 11, value);
+    EXPECT_EQ(value, c.stored) << c.keys;
+  }
+}
+
+TEST(FieldEditorTest, TextFieldStopsAtMaxLenAndRedrawsOnBackspace) {
+  Console console = EditorConsole("xy\bz\r");
+  std::string name = "ABCDEFGHIJKLMNOPQRST";  // 20 characters: full
+  EditTextField(console, 20, name);
+  // x and y are ignored while 20 stand; Backspace frees a place for z.
+  EXPECT_EQ(name, "ABCDEFGHIJKLMNOPQRSz");
+  EXPECT_EQ(Row(console, 3), "    ABCDEFGHIJKLMNOPQRSz");
+
+  Console shorter = EditorConsole("\b\b\r");
+  std::string text = "Abc";
+  GotoXY(shorter, 5, 3);
+  EditTextField(shorter, 20, text);
+  EXPECT_EQ(text, "A");
+  EXPECT_EQ(RowBytes(shorter.screen, 3), Padded("    A"));  // blanked cells behind it
+  EXPECT_EQ(WhereX(shorter), 6);
+}
+
+TEST(FieldEditorTest, TextLongerThanMaxLenCanOnlyShrink) {
+  Console console = EditorConsole("ab\bc\b\bd\r");
+  std::string text = "12345";
+  EditTextField(console, 3, text);
+  EXPECT_EQ(text, "12d");  // a, b and c are ignored until fewer than 3 stand
+}
+
+TEST(FieldEditorTest, SpecialAndControlKeysAreIgnored) {
+  // An arrow's second code ('H' = 72) must not type a letter; Escape, Tab
+  // and a lone Backspace on an empty text do nothing.
+  Console console = EditorConsole("\b" + Arrow() + "\x1b\t\b" + std::string("\0;", 2) + "a\r");
+  std::string text = "x";
+  EditTextField(console, 20, text);
+  EXPECT_EQ(text, "a");
+
+  Console digits = EditorConsole(std::string("\0P", 2) + "5\r");
+  std::uint8_t value = 1;
+  EditByteField(digits, 3, value);
+  EXPECT_EQ(value, 15);
+}
+
+TEST(FieldEditorTest, EndOfInputEndsTheEditor) {
+  Console console = EditorConsole("12");
+  std::uint8_t value = 0;
+  EXPECT_THROW(EditByteField(console, 3, value), RuntimeError);
+  EXPECT_EQ(value, 0);  // nothing stored without Enter
+}
+
+TEST(MenuChoiceTest, RejectedLinesStayAndTheNextIsTypedBelow) {
+  Console console = MakeTestConsole("\rx\rx12\r55\r");
+  GotoXY(console, 1, 10);
+  EXPECT_EQ(ReadMenuChoice(console, "0123456789"), '5');
+  EXPECT_EQ(Row(console, 10), "");
+  EXPECT_EQ(Row(console, 11), "x");
+  EXPECT_EQ(Row(console, 12), "x12");
+  EXPECT_EQ(Row(console, 13), "55");
+  EXPECT_EQ(WhereY(console), 14);
+  EXPECT_EQ(WhereX(console), 1);
+}
+
+TEST(MenuChoiceTest, LineEditingAndSpecialKeys) {
+  // Backspace takes back a character; an arrow's codes never reach the line.
+  Console console = MakeTestConsole("a\b" + Arrow() + "3\r");
+  EXPECT_EQ(ReadMenuChoice(console, "0123"), '3');
+  EXPECT_EQ(Row(console, 1), "3");
+
+  Console enter = MakeTestConsole("\r");
+  EXPECT_EQ(ReadMenuChoice(enter, std::string("\r0", 2)), '\r');
+}
+
+TEST(MenuChoiceTest, ToUpperChoiceOnlyChangesLetters) {
+  EXPECT_EQ(ToUpperChoice('a'), 'A');
+  EXPECT_EQ(ToUpperChoice('z'), 'Z');
+  EXPECT_EQ(ToUpperChoice('A'), 'A');
+  EXPECT_EQ(ToUpperChoice('`'), '`');
+  EXPECT_EQ(ToUpperChoice('~'), '~');
+  EXPECT_EQ(ToUpperChoice('0'), '0');
+}
+
+}  // namespace
+}  // namespace brimlo::test

@@ -1,0 +1,348 @@
+#include "console/terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#if __has_include(<pty.h>)
+#include <pty.h>
+#include <utmp.h>
+#else
+#include <util.h>
+#endif
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "console/cp437.h"
+#include "savefile/runtime_error.h"
+
+namespace brimlo::test {
+namespace {
+
+void Put(Screen& screen, int row, std::string_view text) {
+  MoveCursor(screen, 1, row);
+  for (char c : text) PutByte(screen, static_cast<std::uint8_t>(c));
+}
+
+std::string CursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The output with every "ESC [ parameters final" sequence taken out.
+std::string WithoutSequences(const std::string& out) {
+  std::string text;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+      continue;
+    }
+    text += out[i];
+  }
+  return text;
+}
+
+// Counts the places the cursor is sent to column 1 of a line: one per row drawn.
+int RowsDrawn(const std::string& out) {
+  int rows = 0;
+  for (std::size_t at = out.find(";1H"); at != std::string::npos; at = out.find(";1H", at + 1)) ++rows;
+  return rows;
+}
+
+TEST(Cp437Test, EveryByteIsAPrintableGlyph) {
+  const std::pair<std::uint8_t, std::string_view> glyphs[] = {
+      {0x00, " "}, {0x01, "☺"}, {0x1B, "←"}, {'A', "A"}, {0x7F, "⌂"},
+      {0x80, "Ç"}, {0xB0, "░"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"}, {0xFF, " "},
+  };
+  for (const auto& [byte, glyph] : glyphs) EXPECT_EQ(Cp437Glyph(byte), glyph) << int(byte);
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string_view glyph = Cp437Glyph(static_cast<std::uint8_t>(byte));
+    ASSERT_FALSE(glyph.empty()) << byte;
+    for (unsigned char c : glyph) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
+  }
+}
+
+TEST(RenderPlainFrameTest, PrintsRowsDownToTheLowerOfTextAndCursor) {
+  Screen screen;
+  Put(screen, 1, "Main menu   ");
+  Put(screen, 3, std::string("\x01 \xDB\0\xFF", 5));
+  MoveCursor(screen, 4, 2);
+  EXPECT_EQ(RenderPlainFrame(screen), "Main menu\n\n☺ █\n\f\n");
+  MoveCursor(screen, 1, 5);
+  EXPECT_EQ(RenderPlainFrame(screen), "Main menu\n\n☺ █\n\n\n\f\n");
+  EXPECT_EQ(RenderPlainFrame(Screen{}), "\n\f\n");
+}
+
+TEST(RenderTerminalFrameTest, FirstFrameClearsAndDrawsEveryRowWithText) {
+  Screen screen;
+  Put(screen, 1, "Brimlo");
+  Put(screen, 25, "bottom");
+  MoveCursor(screen, 7, 3);
+  int top = 1;
+  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 80, top, true);
+  EXPECT_EQ(out, "\x1b[?25l\x1b[H\x1b[2J" + CursorTo(1, 1) + "Brimlo" + CursorTo(25, 1) + "bottom" +
+                     CursorTo(3, 7) + "\x1b[?25h");
+  int progressTop = 1;
+  const std::string progress = RenderTerminalFrame(nullptr, screen, 25, 80, progressTop, false);
+  EXPECT_EQ(progress.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(RenderTerminalFrameTest, RedrawsOnlyTheRowsThatChanged) {
+  Screen before;
+  for (int row = 1; row <= 25; ++row) Put(before, row, "row " + std::to_string(row));
+  Screen after = before;
+  Put(after, 7, "changed");
+  Put(after, 20, "   ");  // row 20 now reads " 20": cleared after its text
+  MoveCursor(after, 2, 9);
+  int top = 1;
+  const std::string out = RenderTerminalFrame(&before, after, 25, 80, top, true);
+  EXPECT_EQ(out, "\x1b[?25l" + CursorTo(7, 1) + "changed\x1b[K" + CursorTo(20, 1) + "    20\x1b[K" +
+                     CursorTo(9, 2) + "\x1b[?25h");
+  // Only the cursor moved: no row is drawn.
+  Screen moved = after;
+  MoveCursor(moved, 1, 1);
+  EXPECT_EQ(RenderTerminalFrame(&after, moved, 25, 80, top, true),
+            "\x1b[?25l" + CursorTo(1, 1) + "\x1b[?25h");
+}
+
+TEST(RenderTerminalFrameTest, ControlBytesShowAsGlyphsNeverAsControls) {
+  Screen screen;
+  std::string bytes;
+  for (int byte = 0; byte < 0x20; ++byte) bytes += static_cast<char>(byte);
+  bytes += "\x1b[2J\x7f\x9b";
+  Put(screen, 2, bytes);
+  int top = 1;
+  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 80, top, true);
+  const std::string text = WithoutSequences(out);
+  for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int(c);
+  EXPECT_NE(text.find("☺☻♥"), std::string::npos);
+  EXPECT_NE(text.find("←[2J⌂¢"), std::string::npos);
+  EXPECT_EQ(RowsDrawn(out), 1);
+}
+
+TEST(RenderTerminalFrameTest, ShortTerminalShowsAWindowHoldingTheCursor) {
+  Screen screen;
+  for (int row = 1; row <= 25; ++row) Put(screen, row, "row " + std::to_string(row));
+  MoveCursor(screen, 10, 25);
+  int top = 1;
+  std::string out = RenderTerminalFrame(nullptr, screen, 24, 80, top, true);
+  EXPECT_EQ(top, 2);
+  EXPECT_EQ(out.find("row 1\x1b"), std::string::npos);
+  EXPECT_NE(out.find(CursorTo(1, 1) + "row 2"), std::string::npos);
+  EXPECT_NE(out.find(CursorTo(24, 1) + "row 25"), std::string::npos);
+  EXPECT_TRUE(out.ends_with(CursorTo(24, 10) + "\x1b[?25h"));
+
+  // The cursor moves up inside the window: the window stays, no row is drawn.
+  Screen up = screen;
+  MoveCursor(up, 5, 3);
+  out = RenderTerminalFrame(&screen, up, 24, 80, top, true);
+  EXPECT_EQ(top, 2);
+  EXPECT_EQ(out, "\x1b[?25l" + CursorTo(2, 5) + "\x1b[?25h");
+
+  // The cursor leaves it for row 1: the window goes back to the top and every row is drawn again.
+  Screen home = up;
+  MoveCursor(home, 1, 1);
+  out = RenderTerminalFrame(&up, home, 24, 80, top, true);
+  EXPECT_EQ(top, 1);
+  EXPECT_EQ(RowsDrawn(out), 24 + 1);
+  EXPECT_NE(out.find(CursorTo(1, 1) + "row 1\x1b[K"), std::string::npos);
+  EXPECT_EQ(out.find("row 25"), std::string::npos);
+
+  // On a 10-row terminal a cursor on row 12 below the window puts it on the bottom line.
+  int small = 1;
+  MoveCursor(screen, 1, 12);
+  RenderTerminalFrame(nullptr, screen, 10, 80, small, true);
+  EXPECT_EQ(small, 3);
+}
+
+TEST(RenderTerminalFrameTest, NarrowTerminalCutsEveryRow) {
+  Screen screen;
+  Put(screen, 1, std::string(80, '\xDB'));
+  Put(screen, 2, std::string(39, 'x') + "yz");
+  MoveCursor(screen, 60, 2);
+  int top = 1;
+  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 40, top, true);
+  std::string blocks;
+  for (int i = 0; i < 40; ++i) blocks += "█";
+  EXPECT_EQ(out, "\x1b[?25l\x1b[H\x1b[2J" + CursorTo(1, 1) + blocks + CursorTo(2, 1) +
+                     std::string(39, 'x') + "y" + CursorTo(2, 40) + "\x1b[?25h");
+}
+
+TEST(RenderLeavingBytesTest, CursorGoesBelowTheLowerOfLastTextAndCursor) {
+  Screen screen;
+  Put(screen, 10, "last text");
+  MoveCursor(screen, 5, 3);
+  EXPECT_EQ(RenderLeavingBytes(screen, 25, 80, 1), CursorTo(10, 1) + "\r\n\x1b[?25h");
+  MoveCursor(screen, 5, 12);
+  EXPECT_EQ(RenderLeavingBytes(screen, 25, 80, 1), CursorTo(12, 1) + "\r\n\x1b[?25h");
+  Put(screen, 25, "bottom");
+  EXPECT_EQ(RenderLeavingBytes(screen, 24, 80, 2), CursorTo(24, 1) + "\r\n\x1b[?25h");
+}
+
+// ---- The real console under a pseudo-terminal.
+
+// A child process whose standard input, output and controlling terminal
+// are a new pseudo-terminal; the test keeps both ends.
+struct PtyChild {
+  pid_t pid = -1;
+  int master = -1;
+  int slave = -1;
+  termios before{};  // the terminal's settings before the child started
+  std::string output;
+};
+
+// In the child: echoes the code of each key on the screen until 'q', then
+// ends the way the program does.
+[[noreturn]] void RunKeyEchoProgram() {
+  try {
+    Console console = OpenHostConsole();
+    WriteLine(console, "ready");
+    for (;;) {
+      const std::uint8_t key = ReadKey(console);
+      if (key == 'q') break;
+      Write(console, std::to_string(key) + " ");
+    }
+    ShowFinalScreen(console);
+    CloseHostConsole();
+    _exit(0);
+  } catch (const RuntimeError& error) {
+    CloseHostConsole();
+    _exit(90);
+  }
+}
+
+PtyChild StartKeyEchoProgram() {
+  PtyChild child;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&child.master, &child.slave, nullptr, nullptr, &size) != 0) return child;
+  if (tcgetattr(child.slave, &child.before) != 0) return child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    close(child.master);
+    if (login_tty(child.slave) != 0) _exit(91);
+    RunKeyEchoProgram();
+  }
+  return child;
+}
+
+// Reads the child's output until it holds `text` after `from`; false after 10 s.
+bool ReadUntil(PtyChild& child, const std::string& text, std::size_t from = 0) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (child.output.find(text, from) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pollfd ready{child.master, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(child.master, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    child.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// Reads whatever output comes within timeoutMs of quiet.
+void ReadAvailable(PtyChild& child, int timeoutMs) {
+  pollfd ready{child.master, POLLIN, 0};
+  char buffer[4096];
+  while (poll(&ready, 1, timeoutMs) > 0) {
+    const ssize_t got = read(child.master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    child.output.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Waits for the child to end, reading its output meanwhile; its wait status.
+int WaitForEnd(PtyChild& child) {
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(child.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      return -1;
+    }
+    ReadAvailable(child, 20);
+  }
+  ReadAvailable(child, 50);
+  return status;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+enum class Ending { kQuitKey, kCtrlC, kTerminate };
+
+TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
+  const struct {
+    Ending ending;
+    int exitCode;
+  } cases[] = {{Ending::kQuitKey, 0}, {Ending::kCtrlC, 130}, {Ending::kTerminate, 128 + SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ending));
+    PtyChild child = StartKeyEchoProgram();
+    if (child.master < 0) GTEST_SKIP() << "no pseudo-terminal on this host";
+    ASSERT_GT(child.pid, 0);
+    const termios& before = child.before;
+    ASSERT_TRUE(ReadUntil(child, "ready")) << child.output;
+    ASSERT_TRUE(ReadUntil(child, "\x1b[?25h")) << child.output;
+
+    termios raw{};
+    ASSERT_EQ(tcgetattr(child.slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);
+    EXPECT_NE(raw.c_cc[VSUSP], before.c_cc[VSUSP]);
+
+    switch (c.ending) {
+      case Ending::kQuitKey: {
+        // A lone Escape, then keys a terminal sends as sequences; Ctrl-Z is a key.
+        ASSERT_EQ(write(child.master, "\x1b", 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(write(child.master, "\x1b[A\r\x1a", 5), 5);
+        ASSERT_TRUE(ReadUntil(child, "27 0 72 13 26\x1b")) << child.output;
+        ASSERT_TRUE(ReadUntil(child, "\x1b[?25h", child.output.find("27 0 72 13 26\x1b")));
+        // A resize while a key is awaited draws the whole screen again.
+        const std::size_t beforeResize = child.output.size();
+        winsize smaller{};
+        smaller.ws_row = 24;
+        smaller.ws_col = 80;
+        ASSERT_EQ(ioctl(child.master, TIOCSWINSZ, &smaller), 0);
+        EXPECT_TRUE(ReadUntil(child, "\x1b[2J", beforeResize)) << child.output.substr(beforeResize);
+        ASSERT_EQ(write(child.master, "q", 1), 1);
+        break;
+      }
+      case Ending::kCtrlC:
+        ASSERT_EQ(write(child.master, "\x03", 1), 1);
+        break;
+      case Ending::kTerminate:
+        kill(child.pid, SIGTERM);
+        break;
+    }
+    const int status = WaitForEnd(child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    termios after{};
+    ASSERT_EQ(tcgetattr(child.slave, &after), 0);
+    EXPECT_TRUE(SameSettings(before, after));
+    // The cursor is shown again on the line below the screen ("ready" and the key codes).
+    const std::size_t leaving = child.output.rfind("\x1b[2;1H");
+    ASSERT_NE(leaving, std::string::npos) << child.output;
+    std::string tail = child.output.substr(leaving + 6);
+    std::erase(tail, '\r');
+    EXPECT_EQ(tail, "\n\x1b[?25h") << child.output;
+    close(child.master);
+    close(child.slave);
+  }
+}
+
+}  // namespace
+}  // namespace brimlo::test

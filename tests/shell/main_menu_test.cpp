@@ -1,0 +1,44 @@
+#include "shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/character_header.h"
+#include "test_console.h"
+
+namespace brimlo::test {
+namespace {
+
+CharacterRecord Player() {
+  CharacterRecord player;
+  player.name = "Lyrae";
+  player.className = "Bard";
+  return player;
+}
+
+TEST(MainMenuTest, HeaderAndMenuLines) {
+  Console console = MakeTestConsole("0\r");
+  CharacterRecord player = Player();
+  RunMainMenu(console, "unused", player);
+  const std::vector<std::string> rows = {
+      "Brimlo v2.0f by Quenwick", "Name:      Lyrae ", "Class:     Bard ", " ",
+      "Which do you wish to edit (0 to exit)", "1. Player info", "2. Player Attributes",
+      "3. Important skills", "4. Skill info", "5. Skill use Counters",
+      "6. Advantages and Disadvantages", "7. Save Game Variables", "8. Monster Editor",
+      "9. Item Editor", "0"};
+  for (int row = 1; row <= 15; ++row) {
+    EXPECT_EQ(RowBytes(console.screen, row), Padded(rows[row - 1])) << row;
+  }
+  EXPECT_EQ(player, Player());
+}
+
+TEST(MainMenuTest, RejectedLinesWaitBelowTheMenu) {
+  Console console = MakeTestConsole("x\rA1\r");
+  CharacterRecord player = Player();
+  EXPECT_ANY_THROW(RunMainMenu(console, "unused", player));  // input ends while it waits
+  EXPECT_EQ(Row(console, 15), "x");
+  EXPECT_EQ(Row(console, 16), "A1");
+  EXPECT_EQ(WhereY(console), 17);
+}
+
+}  // namespace
+}  // namespace brimlo::test

@@ -1,0 +1,149 @@
+#include "shell/start_up.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "save_builder.h"
+#include "savefile/runtime_error.h"
+#include "test_console.h"
+
+namespace brimlo::test {
+namespace {
+
+// Runs start-up in a temporary game directory, as if started there.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+    previous_ = buffer;
+    ASSERT_EQ(::chdir(dir_.Path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(previous_.c_str()), 0); }
+
+  int Run(const std::string& keys) {
+    console_ = MakeTestConsole(keys);
+    return RunStartUp(console_);
+  }
+  // A save with the player "Lyra Venn", a "Spellsword", at anchor 5000.
+  std::vector<std::uint8_t> PlayerSave() const {
+    CharacterRecord player;
+    player.name = "Lyra Venn";
+    player.className = "Spellsword";
+    player.gold = 1234;
+    SaveBuilder save(20000, 0x11);
+    save.Character(5000, player);
+    return save.Data();
+  }
+
+  TempGameDirectory dir_;
+  std::string previous_;
+  Console console_;
+};
+
+TEST_F(StartUpTest, SlotListShowsTheNamesUpToTheirZeroByte) {
+  dir_.WriteFile("SAVE0/SAVENAME.TXT", std::string("Gwen's\0more", 11));
+  dir_.WriteFile("save1/savename.txt", "No zero at all");
+  dir_.WriteFile("Save2/SaveName.txt", "");
+  dir_.WriteFile("SAVE3/SAVENAME.TXT", std::string("\x1b[2J\x01\xE9", 6));
+  dir_.MakeDirectory("SAVE4");
+  // The console's input ends at the slot key, so the list stays to be read.
+  Console list = MakeTestConsole("");
+  EXPECT_THROW(RunStartUp(list), RuntimeError);
+  const std::vector<std::string> rows = {
+      "Brimlo v2.0f by Quenwick", " ", "Which Save do you want to Change", " ",
+      "  1. Gwen's ", "  2. No zero at all ", "  3.  ", std::string("  4. \x1b[2J\x01\xE9 ", 12),
+      "  5.  ", "  6.  "};
+  for (int row = 1; row <= 10; ++row) {
+    EXPECT_EQ(RowBytes(list.screen, row), Padded(rows[row - 1])) << row;
+  }
+  EXPECT_EQ(WhereY(list), 11);
+  EXPECT_EQ(WhereX(list), 1);
+}
+
+TEST_F(StartUpTest, KeysOtherThanOneToSixGiveTheErrorMessage) {
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", PlayerSave());
+  for (const std::string keys : {"\r", "0\r", "7\r", "x\r", " 1\r"}) {
+    EXPECT_EQ(Run(keys), 0) << keys;
+    EXPECT_EQ(Row(console_, 1), "ERROR:") << keys;
+    EXPECT_EQ(Row(console_, 2), "The savegame is either empty or you are not running");
+    EXPECT_EQ(Row(console_, 3), "the program from the Daggerfall directory");
+  }
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.DAT"), PlayerSave());
+}
+
+TEST_F(StartUpTest, OnlyARegularFileIsASave) {
+  dir_.MakeDirectory("SAVE0/SAVETREE.DAT");
+  dir_.MakeDirectory("SAVE1");
+  ASSERT_EQ(::mkfifo((dir_.Path() + "SAVE1/SAVETREE.DAT").c_str(), 0644), 0);
+  for (const std::string keys : {"1\r", "2\r", "3\r"}) {
+    EXPECT_EQ(Run(keys), 0);
+    EXPECT_EQ(Row(console_, 1), "ERROR:") << keys;
+  }
+}
+
+TEST_F(StartUpTest, ASaveOf2GiBOrMoreIsRefused) {
+  dir_.MakeDirectory("SAVE0");
+  const std::string path = dir_.Path() + "SAVE0/SAVETREE.DAT";
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  ASSERT_EQ(::truncate(path.c_str(), std::int64_t{1} << 31), 0);  // sparse: takes no room
+  EXPECT_EQ(Run("1\r"), 0);
+  EXPECT_EQ(Row(console_, 1), "ERROR:");
+  EXPECT_EQ(Row(console_, 2), "The savegame is 2 GiB or larger, too large to be a save");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_blocks, 0);  // nothing was written
+}
+
+TEST_F(StartUpTest, NotFoundMessageFollowsTheLastProgressFigure) {
+  dir_.WriteFile("SAVE1/SAVETREE.DAT", std::vector<std::uint8_t>(4000, 0));
+  EXPECT_EQ(Run("2 and more\r"), 0);
+  EXPECT_EQ(Row(console_, 1), "Searching for Player Data (this might take a while)");
+  EXPECT_EQ(Row(console_, 3), "Searching Offset: 768 The Specified Name was not found in the file");
+
+  dir_.WriteFile("SAVE1/SAVETREE.DAT", std::vector<std::uint8_t>(3000, 0));
+  EXPECT_EQ(Run("2\r"), 0);
+  EXPECT_EQ(Row(console_, 2), " The Specified Name was not found in the file");
+}
+
+TEST_F(StartUpTest, LeavingTheMenuAtOnceLeavesTheSaveByteForByte) {
+  dir_.WriteFile("save2/savetree.dat", PlayerSave());
+  EXPECT_EQ(Run("3\r0\r"), 0);
+  EXPECT_EQ(Row(console_, 1), "Brimlo v2.0f by Quenwick");
+  EXPECT_EQ(RowBytes(console_.screen, 2), Padded("Name:      Lyra Venn "));
+  EXPECT_EQ(RowBytes(console_.screen, 3), Padded("Class:     Spellsword "));
+  EXPECT_EQ(dir_.ReadFile("save2/savetree.dat"), PlayerSave());
+}
+
+TEST_F(StartUpTest, EndOfInputInTheMenuWritesNothing) {
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", PlayerSave());
+  EXPECT_THROW(Run("1\r"), RuntimeError);
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.DAT"), PlayerSave());
+}
+
+TEST_F(StartUpTest, FilesThatCannotBeOpenedEndTheRunWithTheirCode) {
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", PlayerSave());
+  ASSERT_EQ(::chmod((dir_.Path() + "SAVE0/SAVETREE.DAT").c_str(), 0444), 0);
+  try {
+    Run("1\r0\r");
+    ADD_FAILURE() << "a read-only save was opened";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, kAccessDenied);
+    EXPECT_NE(error.place.find("SAVETREE.DAT"), std::string::npos);
+  }
+
+  dir_.MakeDirectory("SAVE3/SAVENAME.TXT");
+  try {
+    Run("1\r");
+    ADD_FAILURE() << "a directory was read as a name file";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, kAccessDenied);
+    EXPECT_NE(error.place.find("SAVENAME.TXT"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace brimlo::test

@@ -1,0 +1,33 @@
+#pragma once
+// A console for tests: keys come from a string, the screen is read back.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace brimlo::test {
+
+/// Key text helpers: "\r" is Enter, "\b" Backspace; Arrow() is a key without
+/// a character (its 0 and its scan code).
+inline std::string Arrow() { return std::string("\0H", 2); }
+
+/// What a test console has seen.
+struct TestConsoleLog {
+  int keysRead = 0;
+  int framesAwaitingKey = 0;
+  int framesProgress = 0;
+  int framesFinal = 0;
+};
+
+/// A console whose keys are the bytes of `keys`, one key each; reading past
+/// the last key throws RuntimeError 100, like the end of piped input.
+Console MakeTestConsole(std::string_view keys, std::shared_ptr<TestConsoleLog> log = nullptr);
+
+/// Row 1 to 25 without its trailing blanks.
+std::string Row(const Console& console, int row);
+/// The text padded with blanks to a full 80-column row.
+std::string Padded(std::string_view text);
+
+}  // namespace brimlo::test
