@@ -146,7 +146,9 @@ TEST(GenerateSaveTest, GuaranteesHold) {
     for (RecordOffset trigger : FindPatternTriggers(save.bytes, {0x2F})) monsters.push_back(trigger + 4);
     EXPECT_EQ(monsters, save.monsterAnchors);
     EXPECT_EQ(save.itemAnchors.size(), static_cast<std::size_t>(c.recipe.ownedItems + c.recipe.shelfItems));
-    if (c.recipe.playerNearEnd) EXPECT_GT(save.playerAnchor - 4 + 3000 + 65536, static_cast<RecordOffset>(save.bytes.size()));
+    if (c.recipe.playerNearEnd) {
+      EXPECT_GT(save.playerAnchor - 4 + 3000 + 65536, static_cast<RecordOffset>(save.bytes.size()));
+    }
     if (!save.itemAnchors.empty()) {
       EXPECT_EQ(LongAt(save.bytes, save.itemAnchors[0] + 36), save.items[0].itemValue);
       EXPECT_EQ(save.bytes[save.itemAnchors[0] - 4], save.itemTriggers[0]);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -486,6 +487,11 @@ class SaveWriter {
   /// Fills n bytes with the fields a save is made of.
   void FillBody(std::uint8_t* out, std::size_t n, FillerStyle style) {
     std::uint8_t field[64];
+    while (n >= sizeof field) {  // room for any field: write it in place
+      const std::size_t length = style == FillerStyle::kQuiet ? QuietField(out) : Field(out);
+      out += length;
+      n -= length;
+    }
     while (n > 0) {
       const std::size_t length = style == FillerStyle::kQuiet ? QuietField(field) : Field(field);
       const std::size_t take = std::min(length, n);
@@ -495,58 +501,69 @@ class SaveWriter {
     }
   }
 
+  // The fields below take one 64-bit draw each: 16 bits pick the kind, 32
+  // bits a value (Scaled), 16 bits a small extra.
+  static std::uint32_t Roll(std::uint64_t x) { return static_cast<std::uint32_t>(((x & 0xFFFF) * 100) >> 16); }
+  static std::uint32_t Scaled(std::uint64_t x, std::uint32_t n) {
+    return static_cast<std::uint32_t>((((x >> 16) & 0xFFFFFFFFull) * n) >> 32);
+  }
+  static std::uint32_t Extra(std::uint64_t x) { return static_cast<std::uint32_t>(x >> 48); }
+
   std::size_t QuietField(std::uint8_t* f) {
-    const std::uint32_t roll = random_.Below(100);
+    const std::uint64_t x = random_.Next();
+    const std::uint32_t roll = Roll(x);
     if (roll < 45) {
-      const std::size_t run = 1 + random_.Below(12);
+      const std::size_t run = 1 + Extra(x) % 12;
       std::memset(f, 0, run);
       return run;
     }
     if (roll < 80) {
-      PutWord(f, static_cast<std::uint16_t>(random_.Below(21)));
+      PutWord(f, static_cast<std::uint16_t>(Scaled(x, 21)));
       return 2;
     }
-    PutLong(f, static_cast<std::int32_t>(random_.Below(300)));
+    PutLong(f, static_cast<std::int32_t>(Scaled(x, 300)));
     return 4;
   }
 
-  std::size_t Name(std::uint8_t* f, std::size_t width) {
-    std::string_view word = random_.Pick(kFillerWords);
+  static std::size_t Name(std::uint8_t* f, std::size_t width, std::uint32_t pick) {
+    const std::string_view word = kFillerWords[pick % std::size(kFillerWords)];
     const std::size_t length = std::min(word.size(), width - 1);
     std::memcpy(f, word.data(), length);
     std::memset(f + length, 0, width - length);
     return width;
   }
+  std::size_t Name(std::uint8_t* f, std::size_t width) { return Name(f, width, random_.Below(1u << 16)); }
 
   std::size_t Field(std::uint8_t* f) {
-    const std::uint32_t roll = random_.Below(100);
+    const std::uint64_t x = random_.Next();
+    const std::uint32_t roll = Roll(x);
     if (roll < 22) {
-      const std::size_t run = 1 + random_.Below(16);
+      const std::size_t run = 1 + (Extra(x) & 15);
       std::memset(f, 0, run);
       return run;
     }
     if (roll < 42) {
-      PutWord(f, static_cast<std::uint16_t>(random_.Below(21)));
+      PutWord(f, static_cast<std::uint16_t>(Scaled(x, 21)));
       return 2;
     }
     if (roll < 54) {
-      PutLong(f, static_cast<std::int32_t>(random_.Below(300)));
+      PutLong(f, static_cast<std::int32_t>(Scaled(x, 300)));
       return 4;
     }
     if (roll < 60) {  // a time: minutes since the game's epoch
-      PutLong(f, static_cast<std::int32_t>(204'000'000 + random_.Below(3'000'000)));
+      PutLong(f, static_cast<std::int32_t>(204'000'000 + Scaled(x, 3'000'000)));
       return 4;
     }
     if (roll < 66) {  // a map coordinate
-      PutLong(f, static_cast<std::int32_t>(random_.Below(30'000'000)) - (random_.Chance(20) ? 15'000'000 : 0));
+      PutLong(f, static_cast<std::int32_t>(Scaled(x, 30'000'000)) - ((Extra(x) & 0xFF) < 51 ? 15'000'000 : 0));
       return 4;
     }
     if (roll < 76) {
       static constexpr std::size_t kWidths[] = {16, 20, 24, 32};
-      return Name(f, random_.Pick(kWidths));
+      return Name(f, kWidths[Extra(x) & 3], Scaled(x, 1u << 16));
     }
     if (roll < 84) {
-      f[0] = static_cast<std::uint8_t>(random_.Below(256));
+      f[0] = static_cast<std::uint8_t>(Extra(x));
       return 1;
     }
     if (roll < 89) {
@@ -554,7 +571,7 @@ class SaveWriter {
       return 4;
     }
     if (roll < 93) {
-      PutWord(f, static_cast<std::uint16_t>(random_.Below(65536)));
+      PutWord(f, static_cast<std::uint16_t>(Extra(x)));
       return 2;
     }
     return NearMiss(f);
@@ -606,6 +623,13 @@ class SaveWriter {
   std::vector<Span> protected_;
 };
 
+// 0x80 in each byte of x that equals v, 0 in every other byte.
+constexpr std::uint64_t BytesEqual(std::uint64_t x, std::uint8_t v) {
+  const std::uint64_t y = x ^ (0x0101010101010101ull * v);
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((y & kLow7) + kLow7) | y | kLow7);
+}
+
 bool IsProtected(const std::vector<Span>& spans, std::int64_t at) {
   auto it = std::upper_bound(spans.begin(), spans.end(), at, [](std::int64_t v, const Span& s) { return v < s.from; });
   return it != spans.begin() && at < std::prev(it)->to;
@@ -627,18 +651,17 @@ void BreakStrayPatterns(std::vector<std::uint8_t>& bytes, std::size_t playerTrig
   std::size_t nextItem = 0;
   std::size_t nextMonster = 0;
   std::uint8_t* d = bytes.data();
-  const std::size_t last = bytes.size() - kPatternLength;
-  for (std::size_t p = 0; p <= last; ++p) {
+  const auto consider = [&](std::size_t p) {
     const std::uint8_t k = kind[d[p]];
-    if (k == kNone || !HoldsPatternTail(d + p)) continue;
+    if (k == kNone || !HoldsPatternTail(d + p)) return;
     if (k == kPlayer) {
-      if (p >= playerTrigger) continue;
+      if (p >= playerTrigger) return;
     } else if (k == kItem) {
       while (nextItem < itemAnchors.size() && static_cast<std::size_t>(itemAnchors[nextItem]) - 4 < p) ++nextItem;
-      if (nextItem < itemAnchors.size() && static_cast<std::size_t>(itemAnchors[nextItem]) - 4 == p) continue;
+      if (nextItem < itemAnchors.size() && static_cast<std::size_t>(itemAnchors[nextItem]) - 4 == p) return;
     } else {
       while (nextMonster < monsterAnchors.size() && static_cast<std::size_t>(monsterAnchors[nextMonster]) - 4 < p) ++nextMonster;
-      if (nextMonster < monsterAnchors.size() && static_cast<std::size_t>(monsterAnchors[nextMonster]) - 4 == p) continue;
+      if (nextMonster < monsterAnchors.size() && static_cast<std::size_t>(monsterAnchors[nextMonster]) - 4 == p) return;
     }
     std::size_t q = p;
     while (q < p + kPatternLength && IsProtected(protectedSpans, static_cast<std::int64_t>(q))) ++q;
@@ -647,7 +670,21 @@ void BreakStrayPatterns(std::vector<std::uint8_t>& bytes, std::size_t playerTrig
                                   " form a record pattern by themselves");
     }
     d[q] = 0x01;
+  };
+  // Trigger bytes are found eight at a time; each is then tested in full.
+  const std::size_t end = bytes.size() - kPatternLength + 1;
+  std::size_t p = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; p + 8 <= end; p += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, d + p, 8);
+      std::uint64_t mask = BytesEqual(x, kPlayerTrigger) | BytesEqual(x, kPlayerTriggerAlt) |
+                           BytesEqual(x, kOwnedItemTrigger) | BytesEqual(x, kShelfItemTrigger) |
+                           BytesEqual(x, kMonsterTrigger);
+      for (; mask != 0; mask &= mask - 1) consider(p + static_cast<std::size_t>(std::countr_zero(mask)) / 8);
+    }
   }
+  for (; p < end; ++p) consider(p);
 }
 
 void CheckPlayerRecipe(const SaveRecipe& recipe) {
