@@ -1,5 +1,11 @@
 #include "shell/main_menu.h"
 
+#include "character/advantages.h"
+#include "character/attributes.h"
+#include "character/important_skills.h"
+#include "character/player_info.h"
+#include "character/save_game_variables.h"
+#include "character/skill_screens.h"
 #include "console/field_editors.h"
 #include "shell/character_header.h"
 
@@ -24,8 +30,29 @@ void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord&
     switch (ReadMenuChoice(console, "0123456789")) {
       case '0':
         return;
+      case '1':
+        EditPlayerInfo(console, player);
+        break;
+      case '2':
+        EditAttributes(console, player);
+        break;
+      case '3':
+        EditImportantSkills(console, player);
+        break;
+      case '4':
+        EditSkillValues(console, player);
+        break;
+      case '5':
+        EditSkillUseCounters(console, player);
+        break;
+      case '6':
+        EditAdvantageSets(console, player);
+        break;
+      case '7':
+        EditSaveGameVariables(console, player);
+        break;
       default:
-        // The screens behind these keys come later; the menu is drawn again.
+        // The monster and item editors come later; the menu is drawn again.
         break;
     }
   }

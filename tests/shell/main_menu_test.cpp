@@ -40,5 +40,28 @@ TEST(MainMenuTest, RejectedLinesWaitBelowTheMenu) {
   EXPECT_EQ(WhereY(console), 17);
 }
 
+TEST(MainMenuTest, KeysOpenTheirScreensOnThePlayersRecord) {
+  // Input ends while each screen waits, so the screen stays to be read.
+  struct Case { std::string key; int row; std::string start; };
+  for (const Case& c : {Case{"1", 3, "1. Name                        Lyrae"},
+                        Case{"2", 3, "1. Strength:"}, Case{"3", 3, "Primary Skills"},
+                        Case{"4", 12, "A. Deadric      0"}, Case{"5", 12, "A. Deaderic     0"},
+                        Case{"6", 5, " Which Set do you wish to edit (0 to exit)"},
+                        Case{"7", 10, "8. Gold                0"}}) {
+    Console console = MakeTestConsole(c.key + "\r");
+    CharacterRecord player = Player();
+    EXPECT_ANY_THROW(RunMainMenu(console, "unused", player));
+    EXPECT_EQ(Row(console, c.row).substr(0, c.start.size()), c.start) << c.key;
+  }
+}
+
+TEST(MainMenuTest, ChangesShowInTheHeaderAtOnce) {
+  Console console = MakeTestConsole("1\r1\r\b\b\b\b\bMira\r0\r");
+  CharacterRecord player = Player();
+  EXPECT_ANY_THROW(RunMainMenu(console, "unused", player));
+  EXPECT_EQ(player.name, "Mira");
+  EXPECT_EQ(RowBytes(console.screen, 2), Padded("Name:      Mira "));
+}
+
 }  // namespace
 }  // namespace brimlo::test

@@ -118,6 +118,15 @@ TEST_F(StartUpTest, LeavingTheMenuAtOnceLeavesTheSaveByteForByte) {
   EXPECT_EQ(dir_.ReadFile("save2/savetree.dat"), PlayerSave());
 }
 
+TEST_F(StartUpTest, AnEditReachesTheFileWhenTheMenuIsLeft) {
+  dir_.WriteFile("SAVE2/SAVETREE.DAT", PlayerSave());
+  // Slot 3, save game variables, gold: 1234 becomes -7; leave both screens.
+  EXPECT_EQ(Run("3\r7\r8\r\b\b\b\b-7\r0\r0\r"), 0);
+  std::vector<std::uint8_t> expected = PlayerSave();
+  for (int i = 0; i < 4; ++i) expected[5000 + 133 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(-7) >> (8 * i));
+  EXPECT_EQ(dir_.ReadFile("SAVE2/SAVETREE.DAT"), expected);
+}
+
 TEST_F(StartUpTest, EndOfInputInTheMenuWritesNothing) {
   dir_.WriteFile("SAVE0/SAVETREE.DAT", PlayerSave());
   EXPECT_THROW(Run("1\r"), RuntimeError);

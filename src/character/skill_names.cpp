@@ -1,0 +1,11 @@
+#include "character/skill_names.h"
+
+#include "character/screen_rows.h"
+
+namespace brimlo {
+
+void WriteSkillName(Console& console, std::uint8_t number) {
+  WriteLine(console, NameOrUnknown(SkillNames, number));
+}
+
+}  // namespace brimlo
