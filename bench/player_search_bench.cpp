@@ -1,0 +1,70 @@
+// The player search against a plain read of the same file, on cached saves
+// of growing size with the player record near the end.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "bench_saves.h"
+#include "savefile/player_search.h"
+#include "test_console.h"
+
+namespace brimlo::bench {
+namespace {
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// Finds the player in the save, checking the anchor the generator placed.
+void BM_PlayerSearch(benchmark::State& state) {
+  const BenchSave& save = GeneratedBenchSave(static_cast<std::size_t>(state.range(0)), true);
+  Console console = test::MakeTestConsole("");
+  for (auto _ : state) {
+    const std::optional<RecordOffset> anchor = SearchPlayerRecord(console, save.path);
+    if (anchor != save.playerAnchor) {
+      state.SkipWithError("the search did not find the generated player record");
+      break;
+    }
+    benchmark::DoNotOptimize(anchor);
+  }
+  state.SetBytesProcessed(state.iterations() * save.size);
+}
+
+// The floor for any scan of the file: open, read it all in 1 MiB blocks, close.
+void BM_ReadWholeFile(benchmark::State& state) {
+  const BenchSave& save = GeneratedBenchSave(static_cast<std::size_t>(state.range(0)), true);
+  std::vector<std::uint8_t> block(kMiB);
+  for (auto _ : state) {
+    const int fd = ::open(save.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("cannot open the save");
+      break;
+    }
+    std::int64_t total = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, block.data(), block.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      total += n;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+    if (total != save.size) {
+      state.SkipWithError("short read of the save");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * save.size);
+}
+
+BENCHMARK(BM_PlayerSearch)->ArgName("bytes")->Arg(1 * kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerSearch)->ArgName("bytes")->Arg(256 * kMiB)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeFile)->ArgName("bytes")->Arg(1 * kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeFile)->ArgName("bytes")->Arg(256 * kMiB)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brimlo::bench
