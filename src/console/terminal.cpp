@@ -85,7 +85,7 @@ void PublishLeavingBytes(std::string_view bytes) {
   const int next = 1 - gLeavingIndex;
   LeavingBuffer& buffer = gLeaving[next];
   buffer.size = static_cast<int>(std::min(bytes.size(), sizeof buffer.bytes));
-  std::memcpy(buffer.bytes, bytes.data(), buffer.size);
+  if (buffer.size > 0) std::memcpy(buffer.bytes, bytes.data(), buffer.size);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gLeavingIndex = next;
 }
