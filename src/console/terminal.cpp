@@ -52,6 +52,11 @@ LeavingBuffer gLeaving[2];
 volatile std::sig_atomic_t gLeavingIndex = 0;
 
 // ---- State of the open console, used only outside the handlers.
+// Signals whose default would end the program without a word: a closed pipe
+// and a write beyond the file size limit. Ignored, the write fails instead and
+// is reported as a runtime error.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
 struct HostState {
   bool open = false;
   bool inputIsTerminal = false;
@@ -60,9 +65,9 @@ struct HostState {
   struct sigaction previousEnding[std::size(kEndingSignals)];
   bool replacedEnding[std::size(kEndingSignals)];
   struct sigaction previousResize;
-  struct sigaction previousPipe;
+  struct sigaction previousIgnored[std::size(kIgnoredSignals)];
   bool replacedResize = false;
-  bool replacedPipe = false;
+  bool replacedIgnored[std::size(kIgnoredSignals)] = {};
   int rows = kScreenRows;
   int cols = kScreenColumns;
   // Drawing on a terminal.
@@ -276,7 +281,9 @@ void InstallSignalHandlers() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  gHost.replacedPipe = sigaction(SIGPIPE, &ignore, &gHost.previousPipe) == 0;
+  for (std::size_t i = 0; i < std::size(kIgnoredSignals); ++i) {
+    gHost.replacedIgnored[i] = sigaction(kIgnoredSignals[i], &ignore, &gHost.previousIgnored[i]) == 0;
+  }
   if (gHost.outputIsTerminal) {
     // No SA_RESTART: a read blocked on a key returns so the screen is drawn anew.
     struct sigaction resize {};
@@ -291,9 +298,11 @@ void RestoreSignalHandlers() {
     if (gHost.replacedEnding[i]) sigaction(kEndingSignals[i], &gHost.previousEnding[i], nullptr);
     gHost.replacedEnding[i] = false;
   }
-  if (gHost.replacedPipe) sigaction(SIGPIPE, &gHost.previousPipe, nullptr);
+  for (std::size_t i = 0; i < std::size(kIgnoredSignals); ++i) {
+    if (gHost.replacedIgnored[i]) sigaction(kIgnoredSignals[i], &gHost.previousIgnored[i], nullptr);
+    gHost.replacedIgnored[i] = false;
+  }
   if (gHost.replacedResize) sigaction(SIGWINCH, &gHost.previousResize, nullptr);
-  gHost.replacedPipe = false;
   gHost.replacedResize = false;
 }
 
