@@ -1,0 +1,82 @@
+#pragma once
+// What the end-to-end tests share besides the tmux session: game directories
+// to run brimlo in, a record of every file of a game directory to show that
+// nothing changed, and the check of the pane a finished run leaves behind.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "save_builder.h"
+#include "tmux_session.h"
+
+namespace brimlo::e2e {
+
+using brimlo::test::TempGameDirectory;
+
+/// The title line of the slot list and the character header.
+inline constexpr std::string_view kTitle = "Brimlo v2.0f by Quenwick";
+
+/// One slot of the demo-like game.
+struct DemoSlot {
+  std::string key;          // the slot key that opens it, "1" to "6"
+  std::string directory;    // as on disk, e.g. "SAVE0" or "save3"
+  std::string saveName;     // empty: no SAVENAME.TXT
+  std::string playerName;
+  std::string className;
+  std::string saveTreeFile;  // as on disk, e.g. "SAVETREE.DAT" or "savetree.dat"
+};
+
+/// Writes a game directory laid out like the bundled demo game: save0 to
+/// save3 named saves of a few hundred KiB with players, items and monsters
+/// (save3 with lower-case names), save4 a save without SAVENAME.TXT, save5
+/// missing. Returns the slots in key order.
+std::vector<DemoSlot> MakeDemoLikeGame(const TempGameDirectory& game);
+
+/// Writes SAVE0/SAVETREE.DAT (and a SAVENAME.TXT naming it) into the game.
+void WriteSingleSlotGame(const TempGameDirectory& game, const std::vector<std::uint8_t>& saveTree);
+
+/// Every entry below a directory by relative path: "dir", "fifo", "other",
+/// or "file " followed by the file's mode and bytes.
+using FileTree = std::map<std::string, std::string>;
+FileTree SnapshotTree(const std::string& root);
+/// The entries that differ between two snapshots, one a line; empty when none.
+std::string TreeDifferences(const FileTree& before, const FileTree& after);
+
+/// The offsets (relative to anchor) where two files differ, at most a dozen,
+/// with both bytes; empty when they are the same.
+std::string ByteDifferences(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual,
+                            std::int64_t anchor);
+
+/// One expected line of a finished pane: the text itself (trailing blanks
+/// ignored), or brimlo's runtime error message for a code, naming a file.
+class Line {
+ public:
+  Line(std::string_view text) : text_(TrimmedRight(text)) {}  // NOLINT: a plain text is a line
+  Line(const char* text) : Line(std::string_view(text)) {}    // NOLINT
+  Line(const std::string& text) : Line(std::string_view(text)) {}  // NOLINT
+  static Line RuntimeError(int code, std::string fileName);
+  bool Matches(const std::string& actual) const;
+  std::string Describe() const;
+
+ private:
+  Line() = default;
+  std::string text_;
+  int errorCode_ = -1;
+  std::string fileName_;
+};
+
+/// Checks the pane after the program has ended: the lines of the last
+/// screen down to its cursor row (`lastScreen`), then the shell prompt on
+/// the line below. Where they take more lines than the pane has, its last
+/// lines are what stays visible.
+void ExpectPaneAfterExit(const TmuxSession& session, int paneRows, const std::vector<Line>& lastScreen);
+
+/// The main menu under the character header, rows 1 to 14.
+std::vector<Line> MainMenuRows(std::string_view name, std::string_view className);
+
+/// Checks that the terminal settings after the run are those before it.
+void ExpectTerminalRestored(const TmuxSession& session);
+
+}  // namespace brimlo::e2e

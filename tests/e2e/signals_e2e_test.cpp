@@ -1,0 +1,76 @@
+// The ending signals: at the main menu, after a change made in memory, a
+// signal ends the program with 128 + its number, writes nothing to the save
+// and leaves the terminal as it was found, with the last screen above the
+// prompt.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include "e2e_support.h"
+
+namespace brimlo::e2e {
+namespace {
+
+using brimlo::test::GenerateSave;
+using brimlo::test::SaveRecipe;
+
+struct SignalCase {
+  const char* name;
+  const char* key;  // typed into the pane, or nullptr
+  int signal;       // sent to the program's process when no key is typed
+  int exitStatus;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
+  const SignalCase& param = GetParam();
+  TempGameDirectory game;
+  SaveRecipe recipe;
+  recipe.targetSize = 64 * 1024;
+  const std::vector<std::uint8_t> original = GenerateSave(recipe).bytes;
+  WriteSingleSlotGame(game, original);
+  const FileTree before = SnapshotTree(game.Path());
+
+  TmuxSession session(game.Path(), 25);
+  session.WaitForRow(10, "  6. ");
+  session.Choose("1");
+  session.WaitForRow(2, "Name:      Lyra Venn ");
+  // A new gold value, in memory only until the main menu is left with "0".
+  session.Choose("7");
+  session.WaitForRow(1, "Which do you want to change (0 to Exit)");
+  session.Choose("8");
+  session.WaitForCursor(24 + static_cast<int>(std::to_string(recipe.player.gold).size()), 10);
+  session.Type("9");
+  session.Press({"Enter"});
+  session.WaitForRow(10, "8. Gold                " + std::to_string(recipe.player.gold) + "9");
+  session.Choose("0");
+  session.WaitForRow(2, "Name:      Lyra Venn ");
+  session.WaitForCursor(1, 15);
+
+  if (param.key != nullptr) {
+    session.Press({param.key});
+  } else {
+    ASSERT_EQ(::kill(session.ProgramPid(), param.signal), 0);
+  }
+  EXPECT_EQ(session.WaitForExit(), param.exitStatus);
+  std::vector<Line> lastScreen = MainMenuRows("Lyra Venn", "Spellsword");
+  lastScreen.emplace_back("");  // the cursor's row, where the choice would have been typed
+  ExpectPaneAfterExit(session, 25, lastScreen);
+  ExpectTerminalRestored(session);
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheMainMenu, SignalTest,
+                         ::testing::Values(SignalCase{"CtrlC", "C-c", 0, 130},
+                                           SignalCase{"CtrlBackslash", "C-\\", 0, 131},
+                                           SignalCase{"Sigterm", nullptr, SIGTERM, 143},
+                                           SignalCase{"Sighup", nullptr, SIGHUP, 129}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brimlo::e2e
