@@ -8,13 +8,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh" --e2e
 
 build="$top/build"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMLO_SANITIZE=OFF -DBRIMLO_TESTS=ON -DBRIMLO_BENCHMARKS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build="$top/build-sanitize"
-  options=(-DCMAKE_BUILD_TYPE=Debug -DBRIMLO_SANITIZE=ON -DBRIMLO_BENCHMARKS=OFF)
+  options=(-DCMAKE_BUILD_TYPE=Debug -DBRIMLO_SANITIZE=ON -DBRIMLO_TESTS=ON -DBRIMLO_BENCHMARKS=OFF)
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$top" -B "$build" "${options[@]}"
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+# A build without tests must fail here, not pass with nothing run.
+ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300
