@@ -12,29 +12,7 @@ namespace brimlo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using brimlo::test::GenerateSave;
-using brimlo::test::MakeSampleCharacter;
-using brimlo::test::SaveRecipe;
 using brimlo::test::SlotFiles;
-
-struct DemoSlotRecipe {
-  const char* directory;
-  const char* saveName;  // nullptr: no SAVENAME.TXT
-  const char* player;
-  const char* className;
-  std::uint32_t seed;
-  std::size_t size;
-  bool lowerCase;
-};
-
-// The bundled demo game's slots.
-constexpr DemoSlotRecipe kDemoSlots[] = {
-    {"SAVE0", "Before the Mages Guild", "Lyra Venn", "Spellsword", 11, 260 * 1024, false},
-    {"SAVE1", "Wayrest docks", "Tarn Holloway", "Warrior", 23, 340 * 1024, false},
-    {"SAVE2", "Privateer's Hold", "Corvin Ashe", "Nightblade", 37, 220 * 1024, false},
-    {"save3", "Daggerfall at dusk", "Mira Thessaly", "Bard", 41, 300 * 1024, true},
-    {"SAVE4", nullptr, "Oren Quill", "Battlemage", 53, 280 * 1024, false},
-};
 
 std::string ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,25 +25,10 @@ std::vector<DemoSlot> MakeDemoLikeGame(const TempGameDirectory& game) {
   std::vector<SlotFiles> files;
   std::vector<DemoSlot> slots;
   int key = 1;
-  for (const DemoSlotRecipe& recipe : kDemoSlots) {
-    SaveRecipe save;
-    save.seed = recipe.seed;
-    save.targetSize = recipe.size;
-    save.player = MakeSampleCharacter(recipe.seed);
-    save.player.name = recipe.player;
-    save.player.className = recipe.className;
-    save.verify = true;
-    SlotFiles slot;
-    slot.directory = recipe.directory;
-    if (recipe.saveName != nullptr) slot.saveName = recipe.saveName;
-    slot.saveTree = GenerateSave(save).bytes;
-    if (recipe.lowerCase) {
-      slot.saveNameFile = "savename.txt";
-      slot.saveTreeFile = "savetree.dat";
-    }
-    slots.push_back({std::to_string(key++), slot.directory, recipe.saveName ? recipe.saveName : "",
-                     recipe.player, recipe.className, slot.saveTreeFile});
-    files.push_back(std::move(slot));
+  for (brimlo::test::DemoGameSlot& demo : brimlo::test::MakeDemoGameSlots()) {
+    slots.push_back({std::to_string(key++), demo.files.directory, demo.files.saveName.value_or(""), demo.playerName,
+                     demo.className, demo.files.saveTreeFile});
+    files.push_back(std::move(demo.files));
   }
   brimlo::test::WriteGameDirectory(game.Path(), files);
   return slots;

@@ -195,4 +195,18 @@ struct SlotFiles {
 /// directory). Throws std::runtime_error naming the path on any failure.
 void WriteGameDirectory(const std::string& gameDirectory, const std::vector<SlotFiles>& slots);
 
+/// One slot of the bundled demo game, and who plays in it.
+struct DemoGameSlot {
+  SlotFiles files;
+  std::string playerName;
+  std::string className;
+};
+
+/// The bundled demo game's slots, the same bytes on every call: save0 to
+/// save3 named saves of a few hundred KiB with a player, owned and shelf
+/// items and monsters (save3 with lower-case names, as a game on a
+/// case-sensitive disk may have them), save4 a save without SAVENAME.TXT.
+/// There is no save5.
+std::vector<DemoGameSlot> MakeDemoGameSlots();
+
 }  // namespace brimlo::test
