@@ -39,6 +39,23 @@ void WriteSingleSlotGame(const TempGameDirectory& game, const std::vector<std::u
   game.WriteFile("SAVE0/SAVETREE.DAT", saveTree);
 }
 
+void OpenSlotOneAndAppendToGold(TmuxSession& session, std::int32_t gold, char digit) {
+  session.WaitForRow(10, "  6. ");
+  session.Choose("1");
+  session.WaitForRow(2, "Name:      Lyra Venn ");
+  session.Choose("7");
+  session.WaitForRow(1, "Which do you want to change (0 to Exit)");
+  session.Choose("8");
+  const std::string shown = std::to_string(gold);
+  session.WaitForCursor(24 + static_cast<int>(shown.size()), 10);
+  session.Type(std::string(1, digit));
+  session.Press({"Enter"});
+  session.WaitForRow(10, "8. Gold                " + shown + digit);
+  session.Choose("0");
+  session.WaitForRow(2, "Name:      Lyra Venn ");
+  session.WaitForCursor(1, 15);
+}
+
 FileTree SnapshotTree(const std::string& root) {
   FileTree tree;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {

@@ -37,6 +37,12 @@ std::vector<DemoSlot> MakeDemoLikeGame(const TempGameDirectory& game);
 /// Writes SAVE0/SAVETREE.DAT (and a SAVENAME.TXT naming it) into the game.
 void WriteSingleSlotGame(const TempGameDirectory& game, const std::vector<std::uint8_t>& saveTree);
 
+/// From the slot list of a game whose slot 1 holds "Lyra Venn": opens the
+/// slot, types `digit` after the gold shown (`gold`) on the save game
+/// variables screen, and goes back to the main menu, which then awaits a
+/// choice. The new gold is held in memory only until "0" is typed there.
+void OpenSlotOneAndAppendToGold(TmuxSession& session, std::int32_t gold, char digit);
+
 /// Every entry below a directory by relative path: "dir", "fifo", "other",
 /// or "file " followed by the file's mode and bytes.
 using FileTree = std::map<std::string, std::string>;

@@ -37,20 +37,8 @@ TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
   const FileTree before = SnapshotTree(game.Path());
 
   TmuxSession session(game.Path(), 25);
-  session.WaitForRow(10, "  6. ");
-  session.Choose("1");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
   // A new gold value, in memory only until the main menu is left with "0".
-  session.Choose("7");
-  session.WaitForRow(1, "Which do you want to change (0 to Exit)");
-  session.Choose("8");
-  session.WaitForCursor(24 + static_cast<int>(std::to_string(recipe.player.gold).size()), 10);
-  session.Type("9");
-  session.Press({"Enter"});
-  session.WaitForRow(10, "8. Gold                " + std::to_string(recipe.player.gold) + "9");
-  session.Choose("0");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  OpenSlotOneAndAppendToGold(session, recipe.player.gold, '9');
 
   if (param.key != nullptr) {
     session.Press({param.key});

@@ -26,19 +26,7 @@ TEST(RefusedWrite, StoreEndsWithRuntimeError101) {
   const FileTree before = SnapshotTree(game.Path());
 
   TmuxSession session(game.Path(), 25, "ulimit -f 1");
-  session.WaitForRow(10, "  6. ");
-  session.Choose("1");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.Choose("7");
-  session.WaitForRow(1, "Which do you want to change (0 to Exit)");
-  session.Choose("8");
-  session.WaitForCursor(24 + 3, 10);
-  session.Type("0");
-  session.Press({"Enter"});
-  session.WaitForRow(10, "8. Gold                5000");
-  session.Choose("0");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  OpenSlotOneAndAppendToGold(session, player.gold, '0');
   session.Choose("0");
 
   EXPECT_EQ(session.WaitForExit(), 101);
