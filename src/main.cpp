@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 #include "shell/start_up.h"
 
 namespace {

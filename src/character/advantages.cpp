@@ -1,7 +1,7 @@
 #include "character/advantages.h"
 
 #include "console/field_editors.h"
-#include "shell/character_header.h"
+#include "character/character_header.h"
 
 namespace brimlo {
 namespace {

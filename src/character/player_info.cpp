@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "character/screen_rows.h"
+#include "console/screen_kit.h"
 #include "console/field_editors.h"
 
 namespace brimlo {

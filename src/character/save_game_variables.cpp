@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "character/screen_rows.h"
+#include "console/screen_kit.h"
 #include "console/field_editors.h"
 
 namespace brimlo {

@@ -1,6 +1,6 @@
 #include "character/skill_names.h"
 
-#include "character/screen_rows.h"
+#include "console/screen_kit.h"
 
 namespace brimlo {
 

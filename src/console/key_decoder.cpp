@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace brimlo {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
-#include "savefile/defer_interrupts.h"
-#include "savefile/runtime_error.h"
+#include "base/defer_interrupts.h"
+#include "base/runtime_error.h"
 
 namespace brimlo {
 namespace {

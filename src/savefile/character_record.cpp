@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "savefile/defer_interrupts.h"
+#include "base/defer_interrupts.h"
 
 namespace brimlo {
 namespace {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace brimlo {
 namespace {

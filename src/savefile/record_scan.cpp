@@ -1,6 +1,6 @@
 #include "savefile/record_scan.h"
 
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 #include <chrono>
 #include <cstring>

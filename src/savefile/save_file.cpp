@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace brimlo {
 namespace {

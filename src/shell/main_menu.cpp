@@ -7,7 +7,7 @@
 #include "character/save_game_variables.h"
 #include "character/skill_screens.h"
 #include "console/field_editors.h"
-#include "shell/character_header.h"
+#include "character/character_header.h"
 
 namespace brimlo {
 

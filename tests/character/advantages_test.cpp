@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "save_builder.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 #include "test_console.h"
 
 namespace brimlo::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 #include "test_console.h"
 
 namespace brimlo::test {

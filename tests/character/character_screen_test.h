@@ -14,7 +14,7 @@
 #include "console/console.h"
 #include "save_builder.h"
 #include "savefile/character_record.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 #include "test_console.h"
 
 namespace brimlo::test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "character/skill_names.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 #include "test_console.h"
 
 namespace brimlo::test {

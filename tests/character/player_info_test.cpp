@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "character_screen_test.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 #include "test_console.h"
 
 namespace brimlo::test {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "character_screen_test.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 #include "test_console.h"
 
 namespace brimlo::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace brimlo::test {
 namespace {

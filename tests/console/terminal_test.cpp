@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "console/cp437.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace brimlo::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "save_builder.h"
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace brimlo::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/character_header.h"
+#include "character/character_header.h"
 #include "test_console.h"
 
 namespace brimlo::test {

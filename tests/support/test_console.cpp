@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "savefile/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace brimlo::test {
 

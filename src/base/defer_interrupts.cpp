@@ -1,4 +1,4 @@
-#include "savefile/defer_interrupts.h"
+#include "base/defer_interrupts.h"
 
 namespace brimlo {
 

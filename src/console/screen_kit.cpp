@@ -1,4 +1,4 @@
-#include "character/screen_rows.h"
+#include "console/screen_kit.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
-// Row helpers shared by the character screens: a fixed-width label followed
-// by its value, and the lookup that turns a code into a name or "Unknown".
+// The screen kit every screen draws with: a fixed-width label followed by its
+// value, and the lookup that turns a code into a name or "Unknown".
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "shell/character_header.h"
+#include "character/character_header.h"
 
 namespace brimlo {
 
