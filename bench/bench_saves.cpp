@@ -9,6 +9,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "generated_save.h"
+#include "temp_game_directory.h"
+
 namespace brimlo::bench {
 namespace {
 
@@ -16,6 +19,7 @@ namespace {
 struct SaveCache {
   test::TempGameDirectory directory;
   std::map<std::pair<std::size_t, bool>, BenchSave> saves;
+  std::map<int, MonsterSave> monsterSaves;
 };
 
 SaveCache& Cache() {
@@ -52,6 +56,26 @@ const BenchSave& GeneratedBenchSave(std::size_t size, bool playerNearEnd) {
   save.size = static_cast<std::int64_t>(size);
   SyncFile(save.path);
   return cache.saves.emplace(key, std::move(save)).first->second;
+}
+
+const MonsterSave& GeneratedMonsterSave(int monsters) {
+  SaveCache& cache = Cache();
+  if (auto found = cache.monsterSaves.find(monsters); found != cache.monsterSaves.end()) return found->second;
+  // A monster record takes 872 bytes; the rest is room for the filler between.
+  const std::size_t size = static_cast<std::size_t>(monsters) * 960 + 64 * 1024;
+  const std::string relative = "monsters-" + std::to_string(monsters) + "/SAVETREE.DAT";
+  MonsterSave save;
+  {
+    test::GeneratedSave generated =
+        test::GenerateSave(test::SaveRecipe{.seed = 2, .targetSize = size, .monsters = monsters});
+    cache.directory.WriteFile(relative, generated.bytes);
+    save.anchors = std::move(generated.monsterAnchors);
+    save.monsters = std::move(generated.monsters);
+  }
+  save.path = cache.directory.Path() + relative;
+  save.size = static_cast<std::int64_t>(size);
+  SyncFile(save.path);
+  return cache.monsterSaves.emplace(monsters, std::move(save)).first->second;
 }
 
 }  // namespace brimlo::bench

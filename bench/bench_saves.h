@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "save_builder.h"
 #include "savefile/character_record.h"
 
 namespace brimlo::bench {
@@ -22,5 +22,17 @@ struct BenchSave {
 /// later calls return the same file. All files live in one temporary
 /// directory, removed when the process exits normally.
 const BenchSave& GeneratedBenchSave(std::size_t size, bool playerNearEnd);
+
+/// A generated save with many monsters, and where they are.
+struct MonsterSave {
+  std::string path;
+  std::int64_t size = 0;
+  std::vector<RecordOffset> anchors;  // ascending
+  std::vector<CharacterRecord> monsters;
+};
+
+/// A save of about 900 bytes a monster holding `monsters` monster records
+/// (and the player and a few items), written and kept as GeneratedBenchSave's.
+const MonsterSave& GeneratedMonsterSave(int monsters);
 
 }  // namespace brimlo::bench

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "bench_saves.h"
+#include "console/search_screen.h"
 #include "savefile/player_search.h"
+#include "savefile/save_file.h"
 #include "test_console.h"
 
 namespace brimlo::bench {
@@ -18,12 +20,18 @@ namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
 
-// Finds the player in the save, checking the anchor the generator placed.
+// Finds the player in the save as start-up does (open, search under the
+// search screen, close), checking the anchor the generator placed.
 void BM_PlayerSearch(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(static_cast<std::size_t>(state.range(0)), true);
   Console console = test::MakeTestConsole("");
   for (auto _ : state) {
-    const std::optional<RecordOffset> anchor = SearchPlayerRecord(console, save.path);
+    SaveFile file;
+    file.Open(save.path);
+    std::optional<RecordOffset> anchor;
+    RunSearchScreen(console, "Searching for Player Data (this might take a while)",
+                    [&](const SearchProgress& progress) { anchor = SearchPlayerRecord(file, progress); });
+    file.Close();
     if (anchor != save.playerAnchor) {
       state.SkipWithError("the search did not find the generated player record");
       break;

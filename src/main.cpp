@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <new>
 
+#include "base/runtime_error.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "base/runtime_error.h"
 #include "shell/start_up.h"
 
 namespace {

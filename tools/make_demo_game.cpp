@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "save_builder.h"
+#include "demo_game.h"
+#include "temp_game_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
       }
     }
     std::vector<brimlo::test::SlotFiles> slots;
-    for (brimlo::test::DemoGameSlot& slot : brimlo::test::MakeDemoGameSlots()) slots.push_back(std::move(slot.files));
+    for (brimlo::demo::DemoGameSlot& slot : brimlo::demo::MakeDemoGameSlots()) slots.push_back(std::move(slot.files));
     brimlo::test::WriteGameDirectory(directory, slots);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "make_demo_game: %s\n", failure.what());

@@ -1,7 +1,10 @@
 #include "character/advantages.h"
 
-#include "console/field_editors.h"
+#include <cstddef>
+
 #include "character/character_header.h"
+#include "console/field_editors.h"
+#include "console/screen_kit.h"
 
 namespace brimlo {
 namespace {
@@ -9,10 +12,9 @@ namespace {
 /// A bit the game gives no name; its line is still shown and can be toggled.
 constexpr std::string_view kUnnamed = " ";
 
-/// One line of the set screen: its key, its text, the byte of advantageFlags
-/// it edits and the texts of its flags 1 to 8.
+/// One line of the set screen, keyed 1 to 9 then A to F in screen order: its
+/// text, the byte of advantageFlags it edits and the texts of its flags 1 to 8.
 struct AdvantageSet {
-  char key;
   std::string_view line;
   int byteIndex;
   std::array<std::string_view, 8> flagTexts;
@@ -20,61 +22,67 @@ struct AdvantageSet {
 
 // The sets in screen order. Byte 8 belongs to no set, so set 9 edits byte 9.
 constexpr std::array<AdvantageSet, 15> kAdvantageSets{{
-    {'1', "1.  Resistances", 0,
+    {"1.  Resistances", 0,
      {"Resistant to Paralysis", "Resistant to Magic", "Resistant to Poison", "Resistant to Fire",
       "Resistant to Frost", "Resistant to Shock", "Resistant to Disease", kUnnamed}},
-    {'2', "2.  Immunities", 1,
+    {"2.  Immunities", 1,
      {"Immune to Paralysis", "Immune to Magic", "Immune to Poison", "Immune to Fire",
       "Immune to Frost", "Immune to Shock", "Immune to Disease", kUnnamed}},
-    {'3', "3.  Low Tolerances", 2,
+    {"3.  Low Tolerances", 2,
      {"Low Tolerance to Paralysis", "Low Tolerance to Magic", "Low Tolerance to Poison",
       "Low Tolerance to Fire", "Low Tolerance to Frost", "Low Tolerance to Shock",
       "Low Tolerance to Disease", kUnnamed}},
-    {'4', "4.  Critical Weaknesses", 3,
+    {"4.  Critical Weaknesses", 3,
      {"Critical Weakness to Paralysis", "Critical Weakness to Magic", "Critical Weakness to Poison",
       "Critical Weakness to Fire", "Critical Weakness to Frost", "Critical Weakness to Shock",
       "Critical Weakness to Disease", kUnnamed}},
-    {'5', "5.  Mischellaneous Set #1", 4,
+    {"5.  Mischellaneous Set #1", 4,
      {"Acute Hearing", "Athleticism", "Adrenalin Rush", "Inability to regen spell points",
       "Damage from sunlight", "Damage from holy places", "Light Powered Magery,No magic in Darkness",
       "Light Powered Magery,Lower Casting in Darkness"}},
-    {'6', "6.  Mischellaneous Set #2", 5,
+    {"6.  Mischellaneous Set #2", 5,
      {"Dark Powered Magery,No magic in Daylight", "Dark Powered Magery,Lower Casting in Daylight",
       "Spell point 1 (for normal select 1&3 )", "Spell point 2 (for Int    select 3   )",
       "Spell point 3 (for 1.5x   select 1&2 )", "              (for 1.75x  select 2   )",
       "              (for 2x     select 1   )", "              (for 3x     select none)"}},
-    {'7', "7.  Rapid Healing", 6,
+    {"7.  Rapid Healing", 6,
      {"Rapid Healing in Light", "Rapid Healing in Darkness", "Rapid Healing General", kUnnamed,
       kUnnamed, kUnnamed, kUnnamed, kUnnamed}},
-    {'8', "8.  Regeneration", 7,
+    {"8.  Regeneration", 7,
      {"Regenerate in Light", "Regenerate in Darkness", "Regenerate while immersed in water",
       "Regenerate General", kUnnamed, kUnnamed, kUnnamed, kUnnamed}},
-    {'9', "9.  Spell Absorbtion", 9,
+    {"9.  Spell Absorbtion", 9,
      {"Spell absorbtion in Light", "Spell absorbtion in Darkness", "Spell absorbtion General",
       kUnnamed, kUnnamed, kUnnamed, kUnnamed, kUnnamed}},
-    {'A', "A.  Bonuses & Phobias", 10,
+    {"A.  Bonuses & Phobias", 10,
      {"Bonus to Hit Undead", "Bonus to Hit Daedara", "Bonus to Hit Humanoid", "Bonus to Hit Animals",
       "Phobia vs. Undead", "Phobia vs. Daedara", "Phobia vs. Humanoid", "Phobia vs. Animals "}},
-    {'B', "B.  Forbidden Materials Set #1", 11,
+    {"B.  Forbidden Materials Set #1", 11,
      {"Forbidden Material Iron", "Forbidden Material Steel", "Forbidden Material Silver",
       "Forbidden Material Elven", "Forbidden Material Dwarven", "Forbidden Material Mithril",
       "Forbidden Material Adamantium", "Forbidden Material Ebony "}},
-    {'C', "C.  Forbidden Materials Set #2", 12,
+    {"C.  Forbidden Materials Set #2", 12,
      {"Forbidden Material Orcish", "Forbidden Material Daedaric", kUnnamed, kUnnamed, kUnnamed,
       kUnnamed, kUnnamed, kUnnamed}},
-    {'D', "D.  Weapon Expertise", 13,
+    {"D.  Weapon Expertise", 13,
      {"Expertise in Short Blade", "Expertise in Long Blade", "Expertise in Hand-to-Hand",
       "Expertise in Axe", "Expertise in Blunt-Weapons", "Expertise in Missle Weapons", kUnnamed,
       kUnnamed}},
-    {'E', "E.  Forbidden Weapons & Armor Set #1", 14,
+    {"E.  Forbidden Weapons & Armor Set #1", 14,
      {"Forbidden Weaponry Short Blade", "Forbidden Weaponry Long Blade",
       "Forbidden Weaponry Hand-to-Hand", "Forbidden Weaponry Axe", "Forbidden Weaponry Blunt Weapons",
       "Forbidden Weaponry Missle Weapons", "Forbidden Armor Leather", "Forbidden Armor Chain "}},
-    {'F', "F.  Forbidden Weapons & Armor Set #2", 15,
+    {"F.  Forbidden Weapons & Armor Set #2", 15,
      {"Forbidden Armor Plate", "Forbidden Shield Buckler", "Forbidden Shield Round Shield",
       "Forbidden Shield Kite Shield", "Forbidden Shield Tower Shield", kUnnamed, kUnnamed,
       kUnnamed}},
 }};
+
+static_assert(LabelsShowKeys(kAdvantageSets, &AdvantageSet::line));
+
+/// The key after the last set's is accepted and opens nothing: the list is
+/// simply drawn again.
+constexpr std::size_t kRedrawRow = kAdvantageSets.size();
 
 /// The column where a flag's state is written, whatever the label's length.
 constexpr int kFlagStateColumn = 50;
@@ -103,12 +111,13 @@ AdvantageLabels MakeAdvantageLabels(const std::array<std::string_view, 8>& texts
 
 void ToggleAdvantageFlags(Console& console, std::uint8_t& flagByte, const AdvantageLabels& labels) {
   AdvantageFlags flags = ByteToFlags(flagByte);
+  const std::string allowed = MenuChoices(flags.size());
   for (;;) {
     ClearScreen(console);
     WriteLine(console, " Which Advantage or Disadvantage to you wish to Toggle");
     WriteLine(console, " ");
     for (std::size_t i = 0; i < flags.size(); ++i) {
-      Write(console, std::to_string(i + 1));
+      Write(console, MenuKey(i));
       Write(console, ". ");
       Write(console, labels[i]);
       GotoXY(console, kFlagStateColumn, WhereY(console));
@@ -116,29 +125,29 @@ void ToggleAdvantageFlags(Console& console, std::uint8_t& flagByte, const Advant
       WriteLine(console);
     }
     WriteLine(console, "0. Exit & Save");
-    const char choice = ReadMenuChoice(console, "012345678");
+    const char choice = ReadMenuChoice(console, allowed);
     if (choice == '0') break;
-    const std::size_t flag = static_cast<std::size_t>(choice - '1');
+    const auto flag = static_cast<std::size_t>(MenuIndex(choice));
     flags[flag] = !flags[flag];
   }
   flagByte = FlagsToByte(flags);
 }
 
 void EditAdvantageSets(Console& console, CharacterRecord& record) {
+  const std::string allowed = MenuChoices(kRedrawRow + 1);
   for (;;) {
     ClearScreen(console);
     ShowCharacterHeader(console, record);
     WriteLine(console, " ");
     WriteLine(console, " Which Set do you wish to edit (0 to exit)");
     for (const AdvantageSet& set : kAdvantageSets) WriteLine(console, set.line);
-    const char choice = ToUpperChoice(ReadMenuChoice(console, "0123456789ABCDEFGabcdefg"));
+    const char choice = ReadMenuChoice(console, allowed);
     if (choice == '0') return;
-    // G is accepted and opens nothing: the list is simply drawn again.
-    for (const AdvantageSet& set : kAdvantageSets) {
-      if (set.key != choice) continue;
-      ToggleAdvantageFlags(console, record.advantageFlags[static_cast<std::size_t>(set.byteIndex)],
-                           MakeAdvantageLabels(set.flagTexts));
-    }
+    const auto row = static_cast<std::size_t>(MenuIndex(choice));
+    if (row == kRedrawRow) continue;
+    const AdvantageSet& set = kAdvantageSets[row];
+    ToggleAdvantageFlags(console, record.advantageFlags[static_cast<std::size_t>(set.byteIndex)],
+                         MakeAdvantageLabels(set.flagTexts));
   }
 }
 

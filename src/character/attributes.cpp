@@ -1,7 +1,9 @@
 #include "character/attributes.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/screen_kit.h"
@@ -21,7 +23,7 @@ struct AttributeRow {
 };
 
 // Current attributes on keys 1 to 8, base attributes on keys A to H, from
-// row 3 down.
+// row 3 down; "9" keys no row.
 constexpr std::array<AttributeRow, 16> kAttributeRows = {{
     {"1. Strength:          ", &CharacterRecord::attributes, 0},
     {"2. Intelligence:      ", &CharacterRecord::attributes, 1},
@@ -40,14 +42,17 @@ constexpr std::array<AttributeRow, 16> kAttributeRows = {{
     {"G. Base Speed:        ", &CharacterRecord::baseAttributes, 6},
     {"H. Base Luck:         ", &CharacterRecord::baseAttributes, 7},
 }};
+static_assert(LabelsShowKeys(kAttributeRows, &AttributeRow::label, kMenuRowsWithoutNine));
+
+// The line below the rows, keyed as the next row: every attribute at once.
+constexpr std::size_t kChangeAllRow = kAttributeRows.size();
+constexpr std::string_view kChangeAllLine = "I. Change All";
+static_assert(LabelShowsKey(kChangeAllLine, kChangeAllRow, kMenuRowsWithoutNine));
 
 constexpr int kFirstRow = 3;
 constexpr int kValueColumn = 23;
 constexpr int kValueWidth = 6;
 constexpr int kChoiceRow = 20;
-
-// The table line an upper-cased choice 1 to 8 or A to H edits.
-int LineOfChoice(char choice) { return choice <= '8' ? choice - '1' : 8 + (choice - 'A'); }
 
 void DrawAttributes(Console& console, const CharacterRecord& record) {
   ClearScreen(console);
@@ -56,35 +61,31 @@ void DrawAttributes(Console& console, const CharacterRecord& record) {
   for (const AttributeRow& row : kAttributeRows) {
     WriteLabeledNumber(console, row.label, (record.*row.group)[row.index]);
   }
-  WriteLine(console, "I. Change All");
+  WriteLine(console, kChangeAllLine);
 }
 
 }  // namespace
 
 void EditAttributes(Console& console, CharacterRecord& record) {
+  const std::string allowed = MenuChoices(kChangeAllRow + 1, kMenuRowsWithoutNine);
   for (;;) {
     // The change-all value starts from 0 on every drawing of the screen.
     std::int16_t changeAllValue = 0;
     DrawAttributes(console, record);
-    const char choice = ToUpperChoice(ReadMenuChoice(console, "012345678ABCDEFGHIabcdefghi"));
-    switch (choice) {
-      case '0':
-        return;
-      case 'I':
-        GotoXY(console, 1, kChoiceRow);
-        Write(console, "Change all to ");
-        EditIntegerField(console, kValueWidth, changeAllValue);
-        record.attributes.fill(changeAllValue);
-        record.baseAttributes.fill(changeAllValue);
-        break;
-      default: {
-        const int line = LineOfChoice(choice);
-        const AttributeRow& row = kAttributeRows[line];
-        GotoXY(console, kValueColumn, kFirstRow + line);
-        EditIntegerField(console, kValueWidth, (record.*row.group)[row.index]);
-        break;
-      }
+    const char choice = ReadMenuChoice(console, allowed);
+    if (choice == '0') return;
+    const auto line = static_cast<std::size_t>(MenuIndex(choice, kMenuRowsWithoutNine));
+    if (line == kChangeAllRow) {
+      GotoXY(console, 1, kChoiceRow);
+      Write(console, "Change all to ");
+      EditIntegerField(console, kValueWidth, changeAllValue);
+      record.attributes.fill(changeAllValue);
+      record.baseAttributes.fill(changeAllValue);
+      continue;
     }
+    const AttributeRow& row = kAttributeRows[line];
+    GotoXY(console, kValueColumn, kFirstRow + static_cast<int>(line));
+    EditIntegerField(console, kValueWidth, (record.*row.group)[row.index]);
   }
 }
 

@@ -1,9 +1,11 @@
 #include "character/character_header.h"
 
+#include "console/screen_kit.h"
+
 namespace brimlo {
 
 void ShowCharacterHeader(Console& console, const CharacterRecord& record) {
-  WriteLine(console, "Brimlo v2.0f by Quenwick");
+  WriteTitleLine(console);
   Write(console, "Name:      ");
   Write(console, record.name);
   WriteLine(console, " ");

@@ -1,10 +1,14 @@
 #include "character/important_skills.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "character/skill_names.h"
 #include "console/field_editors.h"
+#include "console/screen_kit.h"
 
 namespace brimlo {
 namespace {
@@ -23,10 +27,6 @@ constexpr std::array<SkillGroup, 3> kSkillGroups = {{
     {"Minor Skills", 6, 6},
 }};
 
-// Key of entry 0 to 11 and back: 1 to 9, then A, B, C.
-char KeyOfEntry(int entry) { return static_cast<char>(entry < 9 ? '1' + entry : 'A' + (entry - 9)); }
-int EntryOfKey(char key) { return key <= '9' ? key - '1' : 9 + (key - 'A'); }
-
 void DrawImportantSkills(Console& console, const CharacterRecord& record) {
   ClearScreen(console);
   WriteLine(console, "Which do you wish to edit");
@@ -34,7 +34,7 @@ void DrawImportantSkills(Console& console, const CharacterRecord& record) {
     WriteLine(console);
     WriteLine(console, group.title);
     for (int entry = group.first; entry < group.first + group.count; ++entry) {
-      Write(console, KeyOfEntry(entry));
+      Write(console, MenuKey(static_cast<std::size_t>(entry)));
       Write(console, ". ");
       WriteSkillName(console, record.importantSkills[entry]);
     }
@@ -64,14 +64,33 @@ constexpr std::array<std::string_view, 18> kChooserLines = {
     "H. Swimming",
 };
 
+// The right column of a chooser line starts at this character.
+constexpr std::size_t kChooserRightColumn = 31;
+constexpr std::size_t kChooserLeftSkills = kChooserLines.size();
+
+constexpr bool ChooserLinesShowKeys() {
+  for (std::size_t line = 0; line < kChooserLines.size(); ++line) {
+    const std::string_view text = kChooserLines[line];
+    if (!LabelShowsKey(text, line, kPickerRows)) return false;
+    const std::size_t right = kChooserLeftSkills + line;
+    if (right < kSkillCount &&
+        !LabelShowsKey(text.substr(std::min(kChooserRightColumn, text.size())), right, kPickerRows)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(ChooserLinesShowKeys());
+
 }  // namespace
 
 void EditImportantSkills(Console& console, CharacterRecord& record) {
+  const std::string allowed = MenuChoices(record.importantSkills.size());
   for (;;) {
     DrawImportantSkills(console, record);
-    const char choice = ToUpperChoice(ReadMenuChoice(console, "0123456789ABCabc"));
+    const char choice = ReadMenuChoice(console, allowed);
     if (choice == '0') return;
-    PickSkill(console, record.importantSkills[EntryOfKey(choice)]);
+    PickSkill(console, record.importantSkills[static_cast<std::size_t>(MenuIndex(choice))]);
   }
 }
 
@@ -79,9 +98,8 @@ void PickSkill(Console& console, std::uint8_t& skill) {
   ClearScreen(console);
   WriteLine(console, " Change to what");
   for (std::string_view line : kChooserLines) WriteLine(console, line);
-  const char choice = ToUpperChoice(ReadMenuChoice(
-      console, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYabcdefghijklmnopqrstuvwxy"));
-  skill = static_cast<std::uint8_t>(choice <= '9' ? choice - '0' : 10 + (choice - 'A'));
+  const char choice = ReadMenuChoice(console, MenuChoices(kSkillCount, kPickerRows, ""));
+  skill = static_cast<std::uint8_t>(MenuIndex(choice, kPickerRows));
 }
 
 }  // namespace brimlo

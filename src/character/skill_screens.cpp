@@ -1,7 +1,10 @@
 #include "character/skill_screens.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "console/screen_kit.h"
@@ -17,6 +20,7 @@ using SkillHalf = std::int16_t SkillEntry::*;
 // Skills 0 to 17 (keys 1 to 9, A to I) fill the left column from row 3,
 // skills 18 to 34 (keys J to Z) the right column from row 3. Key A's label
 // is each screen's own and is passed in.
+constexpr int kKeyASkill = 9;
 constexpr std::array<std::string_view, kSkillCount> kSkillLabels = {
     "1. Medical      ",
     "2. Etiquette    ",
@@ -54,8 +58,20 @@ constexpr std::array<std::string_view, kSkillCount> kSkillLabels = {
     "Y. Archery      ",
     "Z. Crit. Strike ",
 };
+static_assert(LabelsShowKeys(std::span(kSkillLabels).first(kKeyASkill)));
+static_assert(LabelsShowKeys(std::span(kSkillLabels).subspan(kKeyASkill + 1), kMenuRows,
+                             kKeyASkill + 1));
 
-constexpr int kKeyASkill = 9;
+// Each screen's own label for key A.
+constexpr std::string_view kSkillValuesKeyALabel = "A. Deadric      ";
+constexpr std::string_view kUseCountersKeyALabel = "A. Deaderic     ";
+static_assert(LabelShowsKey(kSkillValuesKeyALabel, kKeyASkill));
+static_assert(LabelShowsKey(kUseCountersKeyALabel, kKeyASkill));
+
+// Both keys of the line below the skills change every skill at once.
+constexpr std::string_view kChangeAllLine = "~,`. Change All";
+constexpr std::string_view kChangeAllKeys = "~`";
+
 constexpr int kLeftSkills = 18;
 constexpr int kFirstRow = 3;
 constexpr int kRightColumn = 40;
@@ -65,9 +81,6 @@ constexpr int kChoiceRow = 22;
 
 int RowOfSkill(int skill) { return kFirstRow + (skill < kLeftSkills ? skill : skill - kLeftSkills); }
 int ColumnOfSkill(int skill) { return skill < kLeftSkills ? 1 : kRightColumn; }
-
-// Skill number of an upper-cased choice 1 to 9 or A to Z.
-int SkillOfKey(char key) { return key <= '9' ? key - '1' : kKeyASkill + (key - 'A'); }
 
 void WriteSkillEntry(Console& console, const CharacterRecord& record, SkillHalf half,
                      std::string_view keyALabel, int skill) {
@@ -88,7 +101,7 @@ void DrawSkillScreen(Console& console, const CharacterRecord& record, SkillHalf 
       WriteSkillEntry(console, record, half, keyALabel, right);
     }
   }
-  WriteLine(console, "~,`. Change All");
+  WriteLine(console, kChangeAllLine);
 }
 
 // The one screen both skill editors run, on the given half of every skill.
@@ -97,38 +110,32 @@ void EditSkillHalf(Console& console, CharacterRecord& record, SkillHalf half,
   // Lives for this visit: a second change all offers the number entered by
   // the first.
   std::int16_t changeAllValue = 0;
+  const std::string allowed = MenuChoices(kSkillCount, kMenuRows, "0" + std::string(kChangeAllKeys));
   for (;;) {
     DrawSkillScreen(console, record, half, keyALabel);
-    const char choice = ToUpperChoice(ReadMenuChoice(
-        console, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz~`"));
-    switch (choice) {
-      case '0':
-        return;
-      case '~':
-      case '`':
-        GotoXY(console, 1, kChoiceRow);
-        Write(console, "Change all to What ");
-        EditIntegerField(console, kValueWidth, changeAllValue);
-        for (SkillEntry& entry : record.skills) entry.*half = changeAllValue;
-        break;
-      default: {
-        const int skill = SkillOfKey(choice);
-        GotoXY(console, ColumnOfSkill(skill) + kLabelWidth, RowOfSkill(skill));
-        EditIntegerField(console, kValueWidth, record.skills[skill].*half);
-        break;
-      }
+    const char choice = ReadMenuChoice(console, allowed);
+    if (choice == '0') return;
+    if (kChangeAllKeys.find(choice) != std::string_view::npos) {
+      GotoXY(console, 1, kChoiceRow);
+      Write(console, "Change all to What ");
+      EditIntegerField(console, kValueWidth, changeAllValue);
+      for (SkillEntry& entry : record.skills) entry.*half = changeAllValue;
+      continue;
     }
+    const int skill = MenuIndex(choice);
+    GotoXY(console, ColumnOfSkill(skill) + kLabelWidth, RowOfSkill(skill));
+    EditIntegerField(console, kValueWidth, record.skills[skill].*half);
   }
 }
 
 }  // namespace
 
 void EditSkillValues(Console& console, CharacterRecord& record) {
-  EditSkillHalf(console, record, &SkillEntry::value, "A. Deadric      ");
+  EditSkillHalf(console, record, &SkillEntry::value, kSkillValuesKeyALabel);
 }
 
 void EditSkillUseCounters(Console& console, CharacterRecord& record) {
-  EditSkillHalf(console, record, &SkillEntry::useCounter, "A. Deaderic     ");
+  EditSkillHalf(console, record, &SkillEntry::useCounter, kUseCountersKeyALabel);
 }
 
 }  // namespace brimlo

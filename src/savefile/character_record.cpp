@@ -3,9 +3,21 @@
 #include <utility>
 
 #include "base/defer_interrupts.h"
+#include "savefile/record_fields.h"
 
 namespace brimlo {
 namespace {
+
+// Where the record's fields reach from the anchor on: the class at +588,
+// loaded up to 255 characters long and written back whole.
+constexpr RecordOffset kCharacterRecordReach = 588 + 255 + 1;
+
+// The record's first access is at its anchor and every other one lies
+// within its lead and reach, so a record needs at most two windows: the one
+// its anchor loads, and one more only when a window loaded before it held
+// the anchor but not the locations 216 bytes before it.
+static_assert(kCharacterRecordLead <= kSaveWindowLead);
+static_assert(kCharacterRecordReach <= kSaveWindowReach);
 
 // The record's layout as one walk over its fields, in the order the store
 // writes them; the load walks the same steps with reads in place of writes.
@@ -67,46 +79,35 @@ void WalkCharacterRecord(Access& io, Record& r) {
   io.Byte(r.hitPointsAtLevelUp);
 }
 
-struct FieldReader {
-  SaveFile& file;
-  RecordOffset anchor;
-  void Seek(RecordOffset offset) { file.Seek(anchor + offset); }
-  void Text(std::string& text, int) { text = file.ReadText(); }
-  void Long(std::int32_t& value) { value = file.ReadLong(); }
-  void Byte(std::uint8_t& value) { value = file.ReadByte(); }
-  template <typename T>
-  void Word(T& value) { value = static_cast<T>(file.ReadWord()); }
-};
-
-struct FieldWriter {
-  SaveFile& file;
-  RecordOffset anchor;
-  void Seek(RecordOffset offset) { file.Seek(anchor + offset); }
-  void Text(const std::string& text, int width) { file.WriteText(text, width); }
-  void Long(std::int32_t value) { file.WriteLong(value); }
-  void Byte(std::uint8_t value) { file.WriteByte(value); }
-  template <typename T>
-  void Word(T value) { file.WriteWord(static_cast<std::uint16_t>(value)); }
-};
-
 }  // namespace
 
-CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOffset anchor) {
+CharacterRecord LoadCharacterRecord(SaveFile& file, RecordOffset anchor) {
   CharacterRecord record;
-  SaveFile file;
-  file.Open(savePath);
   FieldReader reader{file, anchor};
   WalkCharacterRecord(reader, record);
+  return record;
+}
+
+void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record) {
+  const DeferInterrupts wholeRecord;
+  FieldWriter writer{file, anchor};
+  WalkCharacterRecord(writer, record);
+}
+
+CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOffset anchor) {
+  SaveFile file;
+  file.Open(savePath);
+  CharacterRecord record = LoadCharacterRecord(file, anchor);
   file.Close();
   return record;
 }
 
-void StoreCharacterRecord(const std::string& savePath, RecordOffset anchor, CharacterRecord record) {
+void StoreCharacterRecord(const std::string& savePath, RecordOffset anchor, const CharacterRecord& record) {
+  // Held over the close too, where the bytes reach the file.
   const DeferInterrupts wholeRecord;
   SaveFile file;
   file.Open(savePath);
-  FieldWriter writer{file, anchor};
-  WalkCharacterRecord(writer, std::as_const(record));
+  StoreCharacterRecord(file, anchor, record);
   file.Close();
 }
 

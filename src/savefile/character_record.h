@@ -56,12 +56,21 @@ struct CharacterRecord {
 /// location fields start 216 bytes before it.
 inline constexpr RecordOffset kCharacterRecordLead = 216;
 
-/// Opens the save at path, reads every field of the record at anchor, closes.
-CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOffset anchor);
+/// Reads every field of the record at anchor from the open file. The layout
+/// is in character_record.cpp, one walk for the load and the store.
+CharacterRecord LoadCharacterRecord(SaveFile& file, RecordOffset anchor);
 
-/// Opens the save at path, writes every field of the record at anchor (the
-/// name padded to width 20, the class to width 14), closes. Signals that end
-/// the program wait until the record is written whole.
-void StoreCharacterRecord(const std::string& savePath, RecordOffset anchor, CharacterRecord record);
+/// Writes every field of the record at anchor into the open file (the name
+/// padded to width 20, the class to width 14). Signals that end the program
+/// wait until the record is written whole into the channel; its bytes reach
+/// the file when the channel writes them out (at the latest on Close, see
+/// SaveFile), so a caller that must not lose them to an ending signal holds
+/// a DeferInterrupts over the store and the Close, as the path form does.
+void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record);
+
+/// The same on the save at path: opens it, loads or stores, closes it. The
+/// store holds the ending signals back until the file is closed.
+CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOffset anchor);
+void StoreCharacterRecord(const std::string& savePath, RecordOffset anchor, const CharacterRecord& record);
 
 }  // namespace brimlo

@@ -28,15 +28,10 @@ bool MatchesRecordPattern(const RecordPattern& pattern, const std::uint8_t* byte
   return true;
 }
 
-RecordOffset ScanForRecords(const std::string& path, const RecordPattern& pattern,
-                            const RecordHit& onHit, const ScanProgress& progress) {
-  SaveFile file;
-  file.Open(path);
+RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const RecordHit& onHit,
+                            const ScanProgress& progress) {
   const RecordOffset bound = file.Size() - pattern.endMargin;
-  if (bound <= 0) {
-    file.Close();
-    return -1;
-  }
+  if (bound <= 0) return -1;
   // Blocks overlap by the pattern's length, so a candidate near the end of a
   // block is tested on bytes of the next. The bound keeps every byte a
   // candidate reads inside the file.
@@ -45,13 +40,16 @@ RecordOffset ScanForRecords(const std::string& path, const RecordPattern& patter
   if (progress) progress(0);
   RecordOffset last = bound;
   bool stopped = false;
-  for (RecordOffset start = 0; start <= bound && !stopped; start += kBlockSize) {
+  // The block starts are counted wide: the last block of a file near 2 GiB
+  // would otherwise run a RecordOffset over.
+  for (std::int64_t wideStart = 0; wideStart <= bound && !stopped; wideStart += kBlockSize) {
+    const auto start = static_cast<RecordOffset>(wideStart);
     const std::int32_t wanted = kBlockSize + kPatternLength;
     const std::int32_t got = file.ReadBlock(start, block.data(), wanted);
     // Positions start .. end - 1 of this block are trigger positions to examine.
-    const RecordOffset end = std::min<RecordOffset>(bound, start + kBlockSize - 1) + 1;
+    const auto end = static_cast<RecordOffset>(std::min<std::int64_t>(bound, wideStart + kBlockSize - 1) + 1);
     if (got < end - start + kPatternLength - 1) {
-      FailRuntime(kReadPastEnd, "ReadBlock of \"" + PrintableText(path) + "\", byte " +
+      FailRuntime(kReadPastEnd, "ReadBlock of \"" + PrintableText(file.Path()) + "\", byte " +
                                     std::to_string(start + got) + " (file shrank during the scan)");
     }
     const std::uint8_t* base = block.data();
@@ -87,7 +85,7 @@ RecordOffset ScanForRecords(const std::string& path, const RecordPattern& patter
       }
     }
   }
-  file.Close();
+  if (progress) progress(ProgressFigure(last));
   return last;
 }
 

@@ -29,16 +29,20 @@ bool MatchesRecordPattern(const RecordPattern& pattern, const std::uint8_t* byte
 /// Called at each match with the trigger position and byte, in ascending
 /// order; returns true to stop the scan there.
 using RecordHit = std::function<bool(RecordOffset trigger, std::uint8_t triggerByte)>;
-/// Called now and then during the scan with the last position examined that
-/// is a multiple of 256, for a progress line a person can follow.
-using ScanProgress = std::function<void(RecordOffset position)>;
+/// Told how far the scan has come: the last position examined that is a
+/// multiple of 256. Called with 0 first, then now and then at the rate a
+/// person can follow, and always last with the figure the scan ended on
+/// (that of the last position examined); never when no position is examined.
+using ScanProgress = std::function<void(RecordOffset figure)>;
 
-/// Scans the save at path through a handle of its own, which stays open for
-/// the whole scan (a hit may open the file again to load its record). Returns
-/// the last trigger position examined, or -1 when the file is too short for
-/// any position to be examined (size - endMargin of 0 or less).
-RecordOffset ScanForRecords(const std::string& path, const RecordPattern& pattern,
-                            const RecordHit& onHit, const ScanProgress& progress);
+/// Scans the open save with ReadBlock, which leaves the channel's position
+/// alone, so a hit may load its record through the same file, and store it
+/// there too (ReadBlock writes what the channel buffers before each block,
+/// so the blocks after a store see it; the block being examined does not).
+/// Returns the last trigger position examined, or -1 when the file is too
+/// short for any position to be examined (size - endMargin of 0 or less).
+RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const RecordHit& onHit,
+                            const ScanProgress& progress);
 
 /// The progress figure a byte-by-byte scan ends on: the last multiple of 256
 /// at or before the last position examined.

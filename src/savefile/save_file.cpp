@@ -14,8 +14,37 @@
 namespace brimlo {
 namespace {
 
-constexpr RecordOffset kWindowSize = 64 * 1024;
-constexpr RecordOffset kWindowLead = 8 * 1024;  // room before a position, for fields before an anchor
+// The window starts here for a position outside it; see save_file.h.
+constexpr RecordOffset WindowStartFor(RecordOffset position) {
+  const RecordOffset start = position > kSaveWindowLead ? position - kSaveWindowLead : 0;
+  return start - start % kSaveWindowAlignment;
+}
+
+// The window for a position outside it holds the position, at least the
+// lead before it (all bytes before it nearer the start of the file), and at
+// least the reach from it on. The start repeats with the alignment, so the
+// positions up to the lead and a few aligned blocks after it, and the last
+// positions a RecordOffset can hold, cover every case.
+constexpr bool WindowFits(RecordOffset position) {
+  const RecordOffset start = WindowStartFor(position);
+  const RecordOffset before = position - start;
+  const RecordOffset lead = position < kSaveWindowLead ? position : kSaveWindowLead;
+  return start >= 0 && start % kSaveWindowAlignment == 0 && before >= lead &&
+         before < kSaveWindowSize && kSaveWindowSize - before >= kSaveWindowReach;
+}
+
+constexpr bool WindowFitsEveryPosition() {
+  for (RecordOffset p = 0; p <= kSaveWindowLead + 3 * kSaveWindowAlignment; ++p) {
+    if (!WindowFits(p)) return false;
+  }
+  constexpr RecordOffset last = std::numeric_limits<RecordOffset>::max();
+  for (RecordOffset p = last - 3 * kSaveWindowAlignment; p < last; ++p) {
+    if (!WindowFits(p)) return false;
+  }
+  return WindowFits(last);
+}
+
+static_assert(WindowFitsEveryPosition(), "every position lies inside the window it loads");
 
 std::string ParentDirectory(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -26,40 +55,10 @@ std::string ParentDirectory(const std::string& path) {
 
 }  // namespace
 
-// Every open channel, so that a write through one is seen by reads through
-// another on the same file: before a channel writes, the others flush and
-// forget their buffered windows; before a channel reads from the file, the
-// others flush. At most one channel on a file holds unwritten bytes.
-struct SaveFileRegistry {
-  static std::vector<SaveFile*>& Open() {
-    static std::vector<SaveFile*> files;
-    return files;
-  }
-  static void Add(SaveFile* file) { Open().push_back(file); }
-  static void Remove(SaveFile* file) { std::erase(Open(), file); }
-  static void FlushOthers(const SaveFile& self, std::string_view operation) {
-    for (SaveFile* other : Open()) {
-      if (other != &self && other->device_ == self.device_ && other->inode_ == self.inode_) {
-        other->Flush(operation);
-      }
-    }
-  }
-  static void InvalidateOthers(const SaveFile& self, std::string_view operation) {
-    for (SaveFile* other : Open()) {
-      if (other != &self && other->device_ == self.device_ && other->inode_ == self.inode_) {
-        other->Flush(operation);
-        other->DropWindow();
-        other->size_ = std::max(other->size_, self.size_);
-      }
-    }
-  }
-};
-
 SaveFile::~SaveFile() {
   if (fd_ < 0) return;
   // A channel destroyed while a runtime error unwinds writes nothing more:
   // what it still buffers is dropped, as the failure ends the run.
-  SaveFileRegistry::Remove(this);
   ::close(fd_);
 }
 
@@ -127,16 +126,12 @@ void SaveFile::Open(const std::string& path) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
-  device_ = static_cast<std::uint64_t>(st.st_dev);
-  inode_ = static_cast<std::uint64_t>(st.st_ino);
   size_ = static_cast<RecordOffset>(st.st_size);
-  SaveFileRegistry::Add(this);
 }
 
 void SaveFile::Close() {
   RequireOpen("Close");
   Flush("Close");
-  SaveFileRegistry::Remove(this);
   const int fd = fd_;
   fd_ = -1;
   windowLength_ = 0;
@@ -167,15 +162,15 @@ void SaveFile::Flush(std::string_view operation) {
   }
 }
 
+// Writes what is buffered, then reads the window for position from the file.
 void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
   Flush(operation);
-  SaveFileRegistry::FlushOthers(*this, operation);
-  window_.resize(kWindowSize);
-  RecordOffset start = std::max<RecordOffset>(0, position - kWindowLead);
-  start -= start % 4096;
+  window_.resize(kSaveWindowSize);
+  const RecordOffset start = WindowStartFor(position);
+  windowLength_ = 0;  // no window should the read fail
   RecordOffset got = 0;
-  while (got < kWindowSize) {
-    const ssize_t n = ::pread(fd_, window_.data() + got, static_cast<size_t>(kWindowSize - got),
+  while (got < kSaveWindowSize) {
+    const ssize_t n = ::pread(fd_, window_.data() + got, static_cast<size_t>(kSaveWindowSize - got),
                               static_cast<off_t>(start) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -185,22 +180,37 @@ void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
     got += static_cast<RecordOffset>(n);
   }
   windowStart_ = start;
-  windowLength_ = got;
+  // Bytes the file holds past the size this channel knows are not its own.
+  windowLength_ = std::clamp<RecordOffset>(size_ - start, 0, got);
 }
 
 std::uint8_t SaveFile::ReadByte() {
   RequireOpen("ReadByte");
   if (position_ >= size_) Fail(kReadPastEnd, "ReadByte past the end", position_);
-  if (position_ < windowStart_ || position_ >= windowStart_ + windowLength_) {
+  if (!InWindow(position_)) {
     LoadWindow(position_, "ReadByte");
-    if (position_ >= windowStart_ + windowLength_) Fail(kReadPastEnd, "ReadByte past the end", position_);
+    // The file is shorter than this channel knows: someone else cut it.
+    if (!InWindow(position_)) Fail(kReadPastEnd, "ReadByte past the end", position_);
   }
   const std::uint8_t value = window_[static_cast<size_t>(position_ - windowStart_)];
   ++position_;
   return value;
 }
 
+// The fast paths below take bytes the window holds whole and give exactly
+// what the byte-by-byte forms give; anything else goes byte by byte, which
+// loads windows and fails where it must.
+
+const std::uint8_t* SaveFile::WindowBytesAtPosition(RecordOffset count) const {
+  if (position_ < windowStart_ || position_ - windowStart_ > windowLength_ - count) return nullptr;
+  return window_.data() + (position_ - windowStart_);
+}
+
 std::uint16_t SaveFile::ReadWord() {
+  if (const std::uint8_t* bytes = WindowBytesAtPosition(2)) {
+    position_ += 2;
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  }
   const std::uint16_t low = ReadByte();
   const std::uint16_t high = ReadByte();
   return static_cast<std::uint16_t>(low | (high << 8));
@@ -208,11 +218,25 @@ std::uint16_t SaveFile::ReadWord() {
 
 std::int32_t SaveFile::ReadLong() {
   std::uint32_t value = 0;
+  if (const std::uint8_t* bytes = WindowBytesAtPosition(4)) {
+    position_ += 4;
+    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    return static_cast<std::int32_t>(value);
+  }
   for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(ReadByte()) << (8 * i);
   return static_cast<std::int32_t>(value);
 }
 
 std::string SaveFile::ReadText() {
+  if (const std::uint8_t* first = WindowBytesAtPosition(2)) {
+    const auto* end = window_.data() + windowLength_;
+    if (const void* zero = std::memchr(first + 1, 0, static_cast<size_t>(end - first - 1))) {
+      const auto* terminator = static_cast<const std::uint8_t*>(zero);
+      const auto length = std::min<std::ptrdiff_t>(terminator - first, 255);
+      position_ += static_cast<RecordOffset>(terminator - first + 1);
+      return std::string(reinterpret_cast<const char*>(first), static_cast<size_t>(length));
+    }
+  }
   std::string text(1, static_cast<char>(ReadByte()));
   for (std::uint8_t b = ReadByte(); b != 0; b = ReadByte()) {
     if (text.size() < 255) text += static_cast<char>(b);
@@ -221,28 +245,27 @@ std::string SaveFile::ReadText() {
 }
 
 std::uint8_t* SaveFile::WritableByteAt(RecordOffset position, std::string_view operation) {
-  SaveFileRegistry::InvalidateOthers(*this, operation);
-  const bool inWindow = position >= windowStart_ && position < windowStart_ + windowLength_;
-  const bool extendsWindow = windowLength_ > 0 && position == windowStart_ + windowLength_ &&
-                             windowLength_ < kWindowSize;
-  if (!inWindow && !extendsWindow) {
+  // The byte after it would lie at 2 GiB, which no position can name.
+  if (position == std::numeric_limits<RecordOffset>::max()) {
+    Fail(kWriteNotTaken, std::string(operation) + " at 2 GiB", position);
+  }
+  // A window that ends short ends at the end of the file, so a write just
+  // after it may grow it while it has room.
+  const auto growsWindow = [&] {
+    return windowLength_ > 0 && position - windowStart_ == windowLength_ && windowLength_ < kSaveWindowSize;
+  };
+  if (!InWindow(position) && !growsWindow()) {
     LoadWindow(position, operation);
-    if (position > windowStart_ + windowLength_ || position - windowStart_ >= kWindowSize) {
-      // Past the end of the file: write what is buffered, then start a window here.
-      Flush(operation);
+    if (!InWindow(position) && !growsWindow()) {
+      // Past the end of the file (LoadWindow wrote what was buffered): a
+      // window of its own starts at the position.
       windowStart_ = position;
       windowLength_ = 0;
     }
   }
   const RecordOffset index = position - windowStart_;
   if (index == windowLength_) ++windowLength_;
-  if (dirtyFrom_ >= dirtyTo_) {
-    dirtyFrom_ = position;
-    dirtyTo_ = position + 1;
-  } else {
-    dirtyFrom_ = std::min(dirtyFrom_, position);
-    dirtyTo_ = std::max(dirtyTo_, position + 1);
-  }
+  MarkWritten(position, position + 1);
   size_ = std::max(size_, position + 1);
   return window_.data() + index;
 }
@@ -253,17 +276,54 @@ void SaveFile::WriteByte(std::uint8_t value) {
   ++position_;
 }
 
+std::uint8_t* SaveFile::WindowBytesToWrite(RecordOffset count) {
+  if (position_ < windowStart_ || position_ - windowStart_ > windowLength_ - count) return nullptr;
+  MarkWritten(position_, position_ + count);
+  return window_.data() + (position_ - windowStart_);
+}
+
+void SaveFile::MarkWritten(RecordOffset from, RecordOffset to) {
+  if (dirtyFrom_ >= dirtyTo_) {
+    dirtyFrom_ = from;
+    dirtyTo_ = to;
+  } else {
+    dirtyFrom_ = std::min(dirtyFrom_, from);
+    dirtyTo_ = std::max(dirtyTo_, to);
+  }
+}
+
 void SaveFile::WriteWord(std::uint16_t value) {
+  if (std::uint8_t* bytes = WindowBytesToWrite(2)) {
+    bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(value >> 8);
+    position_ += 2;
+    return;
+  }
   WriteByte(static_cast<std::uint8_t>(value & 0xFF));
   WriteByte(static_cast<std::uint8_t>(value >> 8));
 }
 
 void SaveFile::WriteLong(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
+  if (std::uint8_t* bytes = WindowBytesToWrite(4)) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    position_ += 4;
+    return;
+  }
   for (int i = 0; i < 4; ++i) WriteByte(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
 void SaveFile::WriteText(std::string_view text, int width) {
+  const auto length = static_cast<RecordOffset>(text.size());
+  const RecordOffset padded = std::max<RecordOffset>(length, width + 1);
+  if (padded <= kSaveWindowSize) {
+    if (std::uint8_t* bytes = WindowBytesToWrite(padded)) {
+      std::memcpy(bytes, text.data(), text.size());
+      std::memset(bytes + length, 0, static_cast<size_t>(padded - length));
+      position_ += padded;
+      return;
+    }
+  }
   for (char c : text) WriteByte(static_cast<std::uint8_t>(c));
   for (auto n = static_cast<int>(text.size()); n < width + 1; ++n) WriteByte(0);
 }
@@ -271,7 +331,6 @@ void SaveFile::WriteText(std::string_view text, int width) {
 std::int32_t SaveFile::ReadBlock(RecordOffset position, std::uint8_t* out, std::int32_t count) {
   RequireOpen("ReadBlock");
   Flush("ReadBlock");
-  SaveFileRegistry::FlushOthers(*this, "ReadBlock");
   std::int32_t got = 0;
   while (got < count) {
     const ssize_t n = ::pread(fd_, out + got, static_cast<size_t>(count - got),

@@ -10,36 +10,87 @@ namespace brimlo {
 /// Signed 32-bit file position, the type of every record anchor.
 using RecordOffset = std::int32_t;
 
+/// The channel's buffer: one window of kSaveWindowSize bytes of the file.
+/// A read or write outside the window moves it so that it starts at the
+/// multiple of kSaveWindowAlignment at or before position - kSaveWindowLead
+/// (or at 0), which puts at least kSaveWindowLead bytes before the position
+/// (all of them, nearer the start of the file) and at least
+/// kSaveWindowReach bytes from the position on inside it. Every record is
+/// under 1 KiB, so one that is loaded or stored from its anchor on needs at
+/// most two windows, and a scan's loads at its hits seldom need more than
+/// one each.
+inline constexpr std::int32_t kSaveWindowSize = 4 * 1024;
+inline constexpr std::int32_t kSaveWindowAlignment = 512;
+inline constexpr std::int32_t kSaveWindowLead = 1024;
+inline constexpr std::int32_t kSaveWindowReach = kSaveWindowSize - kSaveWindowLead - kSaveWindowAlignment + 1;
+
+static_assert(kSaveWindowAlignment > 0 && (kSaveWindowAlignment & (kSaveWindowAlignment - 1)) == 0,
+              "the window's alignment is a power of two");
+static_assert(kSaveWindowSize % kSaveWindowAlignment == 0, "the window is a whole number of aligned blocks");
+static_assert(kSaveWindowLead >= 0 && kSaveWindowLead + kSaveWindowAlignment <= kSaveWindowSize,
+              "the position that moves the window lies inside it, after the lead");
+static_assert(kSaveWindowReach >= 1024 + 256,
+              "a record of under 1 KiB, with a text running 255 characters past it, fits after the position");
+
 /// A file opened for reading and writing as a sequence of bytes with a
 /// current position, little-endian 16/32-bit numbers and zero-terminated
 /// texts. Every operation is checked: a failure throws RuntimeError (see
 /// runtime_error.h) naming the operation, the file and the byte position.
 ///
-/// The channel buffers, but no caller can tell: a read sees every earlier
-/// write through any SaveFile open on the same file, and the file holds every
-/// write once the channel is closed (or destroyed).
+/// One writer per file: the program never has two channels open on one file
+/// where one of them writes. A channel does not see what another channel
+/// writes (it reads from its own window), and its writes may put back
+/// bytes the other wrote. So one open SaveFile serves a whole task: a scan
+/// reads it with ReadBlock and the loads at its hits read through the same
+/// channel.
+///
+/// Reads see every earlier write through the same channel. Writes are kept
+/// in the window and reach the file, as one run of bytes from the lowest to
+/// the highest byte written since they last did (bytes between that were
+/// not written are put back as the window holds them), at exactly these
+/// points:
+///   - Close (and Open of another file, which closes this one first);
+///   - ReadBlock, before it reads;
+///   - a read before the end of the file or a write, at a position outside
+///     the window, before the window moves there (a write just after the
+///     window's end at the end of the file grows the window instead, while
+///     it has room; a read at or after the end fails without moving it).
+/// Nothing else writes to the file. A channel destroyed while still open (a
+/// runtime error unwinding) drops what it still buffers, on purpose: the
+/// failure ends the run, and nothing may be written to the save after it.
+///
+/// A write after the end of the file extends it; bytes between the old end
+/// and the written one read as zero.
 class SaveFile {
  public:
   SaveFile() = default;
+  /// Closes the file without writing what is still buffered.
   ~SaveFile();
   SaveFile(const SaveFile&) = delete;
   SaveFile& operator=(const SaveFile&) = delete;
 
   /// Opens an existing regular file for reading and writing at position 0.
   /// Missing file: code 2 (3 when its directory is missing); read-only file,
-  /// read-only file system, directory or any non-regular file: code 5.
+  /// read-only file system, directory, any non-regular file, or a file of
+  /// 2 GiB or more: code 5. A channel already open is closed first.
   void Open(const std::string& path);
   /// Writes what is buffered and closes. A write the disk refuses: code 101.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  /// Sets the position from the start of the file; a negative one is an error.
+  /// Sets the position from the start of the file; a negative one is an
+  /// error (code 100). Seeking past the end is allowed: reads there fail,
+  /// writes extend the file.
   void Seek(RecordOffset position);
   RecordOffset Position() const { return position_; }
+  /// The file's size as this channel sees it, with the bytes written through
+  /// it (also those still buffered).
   RecordOffset Size() const { return size_; }
   bool AtEnd() const { return position_ >= size_; }
 
-  /// Reading at or after the end of the file fails with code 100.
+  /// Reading at or after the end of the file fails with code 100; a number
+  /// that runs over the end fails there, with the position after the bytes
+  /// it read.
   std::uint8_t ReadByte();
   std::uint16_t ReadWord();
   std::int32_t ReadLong();
@@ -47,6 +98,9 @@ class SaveFile {
   /// is consumed); keeps at most 255 characters but always reads to the zero.
   std::string ReadText();
 
+  /// A write the disk refuses fails with code 101 where the bytes reach the
+  /// file (see above); so does a write at position 2^31 - 1, which would
+  /// make the file 2 GiB.
   void WriteByte(std::uint8_t value);
   void WriteWord(std::uint16_t value);
   void WriteLong(std::int32_t value);
@@ -54,33 +108,43 @@ class SaveFile {
   /// longer than width is written whole with no zero after it.
   void WriteText(std::string_view text, int width);
 
-  /// Bulk read for the record scans: copies up to count bytes from position
-  /// into out without moving the channel's position; returns the bytes copied.
+  /// Bulk read for the record scans: writes what is buffered, then copies up
+  /// to count bytes from position into out without moving the channel's
+  /// position or its window; returns the bytes copied (fewer at the end of
+  /// the file).
   std::int32_t ReadBlock(RecordOffset position, std::uint8_t* out, std::int32_t count);
 
   const std::string& Path() const { return path_; }
 
  private:
-  friend struct SaveFileRegistry;
   [[noreturn]] void Fail(int code, std::string_view operation, RecordOffset at) const;
   [[noreturn]] void FailErrno(int error, bool forWrite, std::string_view operation,
                               RecordOffset at) const;
   void RequireOpen(std::string_view operation) const;
+  bool InWindow(RecordOffset position) const {
+    return position >= windowStart_ && position - windowStart_ < windowLength_;
+  }
   void LoadWindow(RecordOffset position, std::string_view operation);
   void Flush(std::string_view operation);
-  void DropWindow() { windowLength_ = 0; }
   std::uint8_t* WritableByteAt(RecordOffset position, std::string_view operation);
+  // The count bytes from the position on when the window holds them all
+  // (never when the channel is closed: it then has no window), else null;
+  // the writable form marks them written.
+  const std::uint8_t* WindowBytesAtPosition(RecordOffset count) const;
+  std::uint8_t* WindowBytesToWrite(RecordOffset count);
+  void MarkWritten(RecordOffset from, RecordOffset to);
 
   int fd_ = -1;
   std::string path_;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
   RecordOffset position_ = 0;
   RecordOffset size_ = 0;
+  // The window holds the bytes windowStart_ .. windowStart_ + windowLength_ - 1
+  // of the file as this channel sees it, all before size_; none when
+  // windowLength_ is 0, as always while the channel is closed.
   std::vector<std::uint8_t> window_;
   RecordOffset windowStart_ = 0;
   RecordOffset windowLength_ = 0;
-  RecordOffset dirtyFrom_ = 0;  // dirty range in file positions, empty when equal
+  RecordOffset dirtyFrom_ = 0;  // bytes written since they last reached the file, empty when equal
   RecordOffset dirtyTo_ = 0;
 };
 

@@ -1,10 +1,13 @@
 #include "shell/start_up.h"
 
+#include <optional>
 #include <string>
 
-#include "console/field_editors.h"
+#include "console/screen_kit.h"
+#include "console/search_screen.h"
 #include "savefile/character_record.h"
 #include "savefile/host_paths.h"
+#include "savefile/kept_record.h"
 #include "savefile/player_search.h"
 #include "savefile/save_file.h"
 #include "shell/main_menu.h"
@@ -12,7 +15,7 @@
 namespace brimlo {
 namespace {
 
-constexpr int kSlotCount = 6;
+constexpr std::size_t kSlotCount = 6;
 
 // Writes the save's display name: the name file's bytes up to the first zero
 // byte or the end of the file, each shown as its glyph.
@@ -31,9 +34,11 @@ void WriteSlotList(Console& console, const std::string& gameDirectory) {
   WriteLine(console, " ");
   WriteLine(console, "Which Save do you want to Change");
   WriteLine(console, " ");
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    Write(console, "  " + std::to_string(slot + 1) + ". ");
-    const std::string nameFile = SlotFilePath(gameDirectory, slot, "savename.txt");
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    Write(console, "  ");
+    Write(console, MenuKey(slot));
+    Write(console, ". ");
+    const std::string nameFile = SlotFilePath(gameDirectory, static_cast<int>(slot), "savename.txt");
     if (FileExists(nameFile)) WriteSlotName(console, nameFile);
     WriteLine(console, " ");
   }
@@ -42,15 +47,16 @@ void WriteSlotList(Console& console, const std::string& gameDirectory) {
 // The slot key's save file; any key but "1" to "6" leaves the game directory
 // itself, which the save-file test then refuses.
 std::string SavePathForKey(const std::string& gameDirectory, char key) {
-  if (key < '1' || key > '6') return gameDirectory;
-  return SlotFilePath(gameDirectory, key - '1', "savetree.dat");
+  const int slot = MenuIndex(key);
+  if (slot < 0 || slot >= static_cast<int>(kSlotCount)) return gameDirectory;
+  return SlotFilePath(gameDirectory, slot, "savetree.dat");
 }
 
 }  // namespace
 
 int RunStartUp(Console& console) {
   ClearScreen(console);
-  WriteLine(console, "Brimlo v2.0f by Quenwick");
+  WriteTitleLine(console);
   const std::string gameDirectory = CurrentGameDirectory();
   WriteSlotList(console, gameDirectory);
 
@@ -74,18 +80,29 @@ int RunStartUp(Console& console) {
       return 0;
   }
 
-  const std::optional<RecordOffset> anchor = SearchPlayerRecord(console, savePath);
+  // The one handle on the save for the search and the load. It is opened
+  // under the search's heading, so a save that cannot be opened fails there.
+  SaveFile save;
+  std::optional<RecordOffset> anchor;
+  RunSearchScreen(console, "Searching for Player Data (this might take a while)",
+                  [&](const SearchProgress& progress) {
+                    save.Open(savePath);
+                    anchor = SearchPlayerRecord(save, progress);
+                  });
   if (!anchor) {
+    save.Close();
     WriteLine(console, " The Specified Name was not found in the file");
     return 0;
   }
   ClearScreen(console);
-  const CharacterRecord loaded = LoadCharacterRecord(savePath, *anchor);
-  CharacterRecord player = loaded;
-  RunMainMenu(console, savePath, player);
-  // A record the user did not change is not written: the store would zero
-  // the bytes after the name's and the class's terminators for nothing.
-  if (player != loaded) StoreCharacterRecord(savePath, *anchor, player);
+  KeptRecord<CharacterRecord> player(LoadCharacterRecord(save, *anchor));
+  save.Close();  // no file stays open while a screen waits for a key
+
+  RunMainMenu(console, savePath, player.edited);
+  StoreIfChanged(savePath, *anchor, player,
+                 [](SaveFile& file, RecordOffset at, const CharacterRecord& record) {
+                   StoreCharacterRecord(file, at, record);
+                 });
   return 0;
 }
 

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "save_builder.h"
-#include "base/runtime_error.h"
+#include "record_screen_test.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -65,16 +64,10 @@ TEST(AdvantageSetScreen, ShowsHeaderAndFifteenSetsWithChoiceOnRow21) {
   for (const Case& c : {Case{"0\r", "0", ""}, Case{"G\r0\r", "0", ""}, Case{"g\r0\r", "0", ""},
                         Case{"H\r0\r", "H", "0"}}) {
     SCOPED_TRACE(c.keys);
-    CharacterRecord record = RecordWithFlags();
-    const CharacterRecord before = record;
-    Console console = MakeTestConsole(c.keys);
-    EditAdvantageSets(console, record);
-    for (int row = 1; row <= 20; ++row)
-      EXPECT_EQ(RowBytes(console.screen, row), Padded(expected[static_cast<std::size_t>(row - 1)]))
-          << "row " << row;
-    EXPECT_EQ(Row(console, 21), c.row21);
-    EXPECT_EQ(Row(console, 22), c.row22);
-    EXPECT_EQ(record, before);
+    Console console;
+    EXPECT_EQ(RunScreen(EditAdvantageSets, c.keys, RecordWithFlags(), console), RecordWithFlags());
+    ExpectRows(console, 1, expected);
+    ExpectRows(console, 21, {c.row21, c.row22});
   }
 }
 
@@ -88,11 +81,10 @@ TEST(AdvantageSetScreen, EachSetTogglesItsOwnByteAndNeverByte8) {
                         {"b", 11}, {"C", 12}, {"d", 13}, {"E", 14}, {"f", 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    CharacterRecord record = RecordWithFlags();
-    CharacterRecord expected = record;
+    CharacterRecord expected = RecordWithFlags();
     expected.advantageFlags[c.byteIndex] ^= 1;  // flag 1 is the lowest bit
-    Console console = MakeTestConsole(c.key + "\r1\r0\r0\r");
-    EditAdvantageSets(console, record);
+    Console console;
+    const CharacterRecord record = RunScreen(EditAdvantageSets, c.key + "\r1\r0\r0\r", RecordWithFlags(), console);
     EXPECT_EQ(record, expected);
     EXPECT_EQ(record.advantageFlags[8], 16 * 8 + 2);
   }
@@ -136,19 +128,16 @@ TEST(AdvantageToggleScreen, ShowsEachLineWithItsStateFromColumn50) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    CharacterRecord record = RecordWithFlags();
-    record.advantageFlags[c.byteIndex] = c.value;
-    Console console = MakeTestConsole(c.keys);
-    EXPECT_THROW(EditAdvantageSets(console, record), RuntimeError);
-    EXPECT_EQ(RowBytes(console.screen, 1),
-              Padded(" Which Advantage or Disadvantage to you wish to Toggle"));
-    EXPECT_EQ(RowBytes(console.screen, 2), Padded(" "));
+    CharacterRecord start = RecordWithFlags();
+    start.advantageFlags[c.byteIndex] = c.value;
+    Console console;
+    const CharacterRecord record = RunScreenUntilKeysEnd(EditAdvantageSets, c.keys, start, console);
+    std::vector<std::string> rows = {" Which Advantage or Disadvantage to you wish to Toggle", " "};
     for (int i = 1; i <= 8; ++i)
-      EXPECT_EQ(RowBytes(console.screen, i + 2),
-                FlagRow(i, c.labels[static_cast<std::size_t>(i - 1)], (c.shownOn >> (i - 1)) & 1U))
-          << "line " << i;
-    EXPECT_EQ(RowBytes(console.screen, 11), Padded("0. Exit & Save"));
-    EXPECT_EQ(Row(console, 12), "");
+      rows.push_back(FlagRow(i, c.labels[static_cast<std::size_t>(i - 1)], (c.shownOn >> (i - 1)) & 1U));
+    rows.push_back("0. Exit & Save");
+    rows.push_back("");
+    ExpectRows(console, 1, rows);
     EXPECT_EQ(WhereX(console), 1);
     EXPECT_EQ(WhereY(console), 12);
     // Nothing is stored while the toggle screen is still open.
@@ -180,21 +169,11 @@ TEST(AdvantageToggleScreen, StoresTheToggledBitsOnExit) {
 }
 
 TEST(AdvantageSetScreen, Set9LandsInTheFileAt569AndLeaves568) {
-  constexpr RecordOffset kAnchor = 1000;
-  TempGameDirectory dir;
-  const CharacterRecord stored = RecordWithFlags();
-  std::vector<std::uint8_t> expected = SaveBuilder(2000, 0x55).Character(kAnchor, stored).Data();
-  dir.WriteFile("SAVETREE.DAT", expected);
-  const std::string path = dir.Path() + "SAVETREE.DAT";
-
-  CharacterRecord record = LoadCharacterRecord(path, kAnchor);
-  Console console = MakeTestConsole("9\r2\r0\r0\r");
-  EditAdvantageSets(console, record);
-  StoreCharacterRecord(path, kAnchor, record);
-
-  expected[kAnchor + 569] ^= 2;  // flag 2 of byte 9; byte 8 at +568 stays 130
-  EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), expected);
-  EXPECT_EQ(expected[kAnchor + 568], 16 * 8 + 2);
+  const RecordFile file(RecordWithFlags());
+  file.Edit("9\r2\r0\r0\r", EditAdvantageSets);
+  // Flag 2 of byte 9 (146 becomes 144); byte 8 at +568 stays 130.
+  EXPECT_EQ(file.Contents(), file.OriginalWith(569, {(16 * 9 + 2) ^ 2}));
+  EXPECT_EQ(file.Contents()[file.kAnchor + 568], 16 * 8 + 2);
 }
 
 TEST(AdvantageFlags, ByteAndFlagsRoundTripWithFlag1AsLowestBit) {

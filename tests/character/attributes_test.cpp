@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/runtime_error.h"
+#include "record_screen_test.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -30,13 +30,11 @@ CharacterRecord RecordWithAttributes() {
 }
 
 TEST(AttributesScreenTest, DrawsEveryRowWithItsValue) {
-  CharacterRecord record = RecordWithAttributes();
-  Console console = MakeTestConsole("0\r");
-  EditAttributes(console, record);
-
-  const char* const expected[] = {
+  Console console;
+  EXPECT_EQ(RunScreen(EditAttributes, "0\r", RecordWithAttributes(), console), RecordWithAttributes());
+  ExpectRows(console, 1, {
       "Which do you Want to Change (0 to Exit)",
-      "",
+      " ",
       "1. Strength:          -5",
       "2. Intelligence:      41",
       "3. Willpower:         42",
@@ -55,10 +53,7 @@ TEST(AttributesScreenTest, DrawsEveryRowWithItsValue) {
       "H. Base Luck:         67",
       "I. Change All",
       "0",  // the choice is typed on row 20
-  };
-  for (int row = 1; row <= 20; ++row) EXPECT_EQ(Row(console, row), expected[row - 1]) << "row " << row;
-  EXPECT_EQ(RowBytes(console.screen, 2), Padded(" "));
-  EXPECT_EQ(record, RecordWithAttributes());
+  });
 }
 
 struct SingleEdit {
@@ -70,28 +65,17 @@ struct SingleEdit {
 
 class AttributeEditTest : public ::testing::TestWithParam<SingleEdit> {};
 
+// The editor starts at column 23 of the row, showing the current value; the
+// row drawn again shows the new value there, with nothing after it.
 TEST_P(AttributeEditTest, KeyEditsItsRowInPlace) {
   const SingleEdit edit = GetParam();
   const CharacterRecord original = RecordWithAttributes();
   const std::int16_t shown = (edit.base ? original.baseAttributes : original.attributes)[edit.index];
   const std::string shownText = std::to_string(shown);
-
-  // The editor starts at column 23 of the row, showing the current value.
-  {
-    CharacterRecord record = original;
-    Console console = MakeTestConsole(std::string(edit.key) + "\r");
-    EXPECT_THROW(EditAttributes(console, record), RuntimeError);
-    EXPECT_EQ(WhereY(console), edit.row);
-    EXPECT_EQ(WhereX(console), 23 + static_cast<int>(shownText.size()));
-  }
-
-  CharacterRecord record = original;
-  Console console = MakeTestConsole(std::string(edit.key) + "\r\b\b\b-123\r0\r");
-  EditAttributes(console, record);
-  CharacterRecord expected = original;
-  (edit.base ? expected.baseAttributes : expected.attributes)[edit.index] = -123;
-  EXPECT_EQ(record, expected);
-  EXPECT_EQ(Row(console, edit.row).substr(22), "-123");
+  ExpectEditsInPlace(EditAttributes, original, 23,
+                     {edit.key, edit.row, shownText, "\b\b\b-123",
+                      [edit](CharacterRecord& r) { (edit.base ? r.baseAttributes : r.attributes)[edit.index] = -123; },
+                      "-123" + std::string(kScreenColumns - 22 - 4, ' ')});
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, AttributeEditTest,
@@ -101,21 +85,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, AttributeEditTest,
 
 TEST(AttributesScreenTest, ChangeAllWithEnterAloneStoresZeroInAllSixteenOnly) {
   for (const char* keys : {"I\r\r0\r", "i\r\b\r0\r"}) {
-    CharacterRecord record = RecordWithAttributes();
-    Console console = MakeTestConsole(keys);
-    EditAttributes(console, record);
+    SCOPED_TRACE(keys);
+    Console console;
     CharacterRecord expected = RecordWithAttributes();
     expected.attributes.fill(0);
     expected.baseAttributes.fill(0);
-    EXPECT_EQ(record, expected) << keys;
+    EXPECT_EQ(RunScreen(EditAttributes, keys, RecordWithAttributes(), console), expected);
   }
 }
 
 TEST(AttributesScreenTest, ChangeAllOffersZeroOnEveryDrawing) {
-  CharacterRecord record = RecordWithAttributes();
   // A first change all to 7, then a second one on the same visit.
-  Console console = MakeTestConsole("I\r\b7\rI\r");
-  EXPECT_THROW(EditAttributes(console, record), RuntimeError);
+  Console console;
+  const CharacterRecord record = RunScreenUntilKeysEnd(EditAttributes, "I\r\b7\rI\r", RecordWithAttributes(), console);
   EXPECT_EQ(record.attributes[5], 7);
   EXPECT_EQ(record.baseAttributes[7], 7);
   EXPECT_EQ(Row(console, 3), "1. Strength:          7");
@@ -125,16 +107,8 @@ TEST(AttributesScreenTest, ChangeAllOffersZeroOnEveryDrawing) {
 }
 
 TEST(AttributesScreenTest, NineAndLettersPastIAreRejectedWithoutRedraw) {
-  CharacterRecord record = RecordWithAttributes();
-  Console console = MakeTestConsole("9\rJ\rz\r\r0\r");
-  EditAttributes(console, record);
-  EXPECT_EQ(Row(console, 20), "9");
-  EXPECT_EQ(Row(console, 21), "J");
-  EXPECT_EQ(Row(console, 22), "z");
-  EXPECT_EQ(Row(console, 23), "");
-  EXPECT_EQ(Row(console, 24), "0");
-  EXPECT_EQ(Row(console, 1), "Which do you Want to Change (0 to Exit)");
-  EXPECT_EQ(record, RecordWithAttributes());
+  ExpectRejectedWithoutRedraw(EditAttributes, RecordWithAttributes(), "Which do you Want to Change (0 to Exit)", 20,
+                              {"9", "J", "z", ""});
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "character/skill_names.h"
-#include "base/runtime_error.h"
+#include "record_screen_test.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -20,11 +20,9 @@ CharacterRecord RecordWithImportantSkills() {
 }
 
 TEST(ImportantSkillsScreenTest, DrawsThreeGroupsByName) {
-  CharacterRecord record = RecordWithImportantSkills();
-  Console console = MakeTestConsole("0\r");
-  EditImportantSkills(console, record);
-
-  const char* const expected[] = {
+  Console console;
+  EXPECT_EQ(RunScreen(EditImportantSkills, "0\r", RecordWithImportantSkills(), console), RecordWithImportantSkills());
+  ExpectRows(console, 1, {
       "Which do you wish to edit",
       "",
       "Primary Skills",
@@ -45,9 +43,7 @@ TEST(ImportantSkillsScreenTest, DrawsThreeGroupsByName) {
       "B. Blunt",
       "C. Short Blade",
       "0",  // the choice is typed on row 20
-  };
-  for (int row = 1; row <= 20; ++row) EXPECT_EQ(Row(console, row), expected[row - 1]) << "row " << row;
-  EXPECT_EQ(record, RecordWithImportantSkills());
+  });
 }
 
 TEST(ImportantSkillsScreenTest, WriteSkillNameEndsTheLine) {
@@ -74,9 +70,9 @@ class ImportantSkillPickTest : public ::testing::TestWithParam<Pick> {};
 
 TEST_P(ImportantSkillPickTest, StoresTheChosenSkillInTheEntry) {
   const Pick pick = GetParam();
-  CharacterRecord record = RecordWithImportantSkills();
-  Console console = MakeTestConsole(std::string(pick.keys) + "0\r");
-  EditImportantSkills(console, record);
+  Console console;
+  const CharacterRecord record =
+      RunScreen(EditImportantSkills, std::string(pick.keys) + "0\r", RecordWithImportantSkills(), console);
   CharacterRecord expected = RecordWithImportantSkills();
   expected.importantSkills[pick.entry] = pick.skill;
   EXPECT_EQ(record, expected);
@@ -91,9 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ImportantSkillPickTest,
                                            Pick{"9\r9\r", 8, 9, 16, "9. Daedric"}));
 
 TEST(ImportantSkillsScreenTest, SameSkillMayStandInSeveralEntries) {
-  CharacterRecord record = RecordWithImportantSkills();
-  Console console = MakeTestConsole("2\rD\r7\rd\r0\r");
-  EditImportantSkills(console, record);
+  Console console;
+  const CharacterRecord record = RunScreen(EditImportantSkills, "2\rD\r7\rd\r0\r", RecordWithImportantSkills(), console);
   EXPECT_EQ(record.importantSkills[1], 13);
   EXPECT_EQ(record.importantSkills[6], 13);
   EXPECT_EQ(Row(console, 5), "2. Lockpicking");
@@ -101,20 +96,14 @@ TEST(ImportantSkillsScreenTest, SameSkillMayStandInSeveralEntries) {
 }
 
 TEST(ImportantSkillsScreenTest, KeysPastCAreRejectedWithoutRedraw) {
-  CharacterRecord record = RecordWithImportantSkills();
-  Console console = MakeTestConsole("D\rz\r0\r");
-  EditImportantSkills(console, record);
-  EXPECT_EQ(Row(console, 20), "D");
-  EXPECT_EQ(Row(console, 21), "z");
-  EXPECT_EQ(Row(console, 22), "0");
-  EXPECT_EQ(record, RecordWithImportantSkills());
+  ExpectRejectedWithoutRedraw(EditImportantSkills, RecordWithImportantSkills(), "Which do you wish to edit", 20,
+                              {"D", "z"});
 }
 
 TEST(SkillChooserTest, DrawsTwoColumnsUnderItsTitle) {
-  std::uint8_t skill = 200;
-  Console console = MakeTestConsole("");
-  EXPECT_THROW(PickSkill(console, skill), RuntimeError);
-  EXPECT_EQ(RowBytes(console.screen, 1), Padded(" Change to what"));
+  Console console;
+  EXPECT_EQ(RunScreenUntilKeysEnd(PickSkill, "", 200, console), 200);
+  ExpectRows(console, 1, {" Change to what"});
   EXPECT_EQ(Row(console, 2), "0. Medical                     I. Climbing");
   EXPECT_EQ(Row(console, 11), "9. Deaderic                    R. Mysticism");
   EXPECT_EQ(Row(console, 16), "E. Mercantile                  W. Blunt Weapon");
@@ -122,7 +111,6 @@ TEST(SkillChooserTest, DrawsTwoColumnsUnderItsTitle) {
   EXPECT_EQ(Row(console, 19), "H. Swimming");
   EXPECT_EQ(WhereX(console), 1);
   EXPECT_EQ(WhereY(console), 20);
-  EXPECT_EQ(skill, 200);
 }
 
 // Each chooser key stores the skill number of the line it heads (keys 0 to 9
@@ -133,17 +121,18 @@ TEST(SkillChooserTest, EveryKeyStoresTheSkillOfItsLine) {
     const char key = static_cast<char>(number < 10 ? '0' + number : 'A' + (number - 10));
     const char lower = static_cast<char>(number < 10 ? key : key + ('a' - 'A'));
     for (const char typed : {key, lower}) {
-      CharacterRecord record = RecordWithImportantSkills();
-      Console console = MakeTestConsole(std::string("1\r") + typed + "\r");
-      EXPECT_THROW(EditImportantSkills(console, record), RuntimeError);  // waits on the redrawn screen
-      EXPECT_EQ(record.importantSkills[0], number) << "key " << typed;
-      EXPECT_EQ(Row(console, 4), "1. " + std::string(SkillNames[number])) << "key " << typed;
+      SCOPED_TRACE(std::string("key ") + typed);
+      Console console;
+      // The keys end while the screen, drawn again, waits.
+      const CharacterRecord record =
+          RunScreenUntilKeysEnd(EditImportantSkills, std::string("1\r") + typed + "\r", RecordWithImportantSkills(), console);
+      EXPECT_EQ(record.importantSkills[0], number);
+      EXPECT_EQ(Row(console, 4), "1. " + std::string(SkillNames[number]));
     }
     // The key heads the line of that number: left column rows 2 to 19 for
     // 0 to 17, right column (character 32) rows 2 to 18 for 18 to 34.
-    std::uint8_t skill = 0;
-    Console chooser = MakeTestConsole("");
-    EXPECT_THROW(PickSkill(chooser, skill), RuntimeError);
+    Console chooser;
+    RunScreenUntilKeysEnd(PickSkill, "", 0, chooser);
     const bool left = number < 18;
     const std::string line = RowBytes(chooser.screen, 2 + (left ? number : number - 18));
     EXPECT_EQ(line.substr(left ? 0 : 31, 3), std::string(1, key) + ". ") << "skill " << number;
@@ -151,14 +140,9 @@ TEST(SkillChooserTest, EveryKeyStoresTheSkillOfItsLine) {
 }
 
 TEST(SkillChooserTest, RejectsZAndKeepsAsking) {
-  std::uint8_t skill = 200;
-  Console console = MakeTestConsole("Z\rz\r\r5\r");
-  PickSkill(console, skill);
-  EXPECT_EQ(skill, 5);
-  EXPECT_EQ(Row(console, 20), "Z");
-  EXPECT_EQ(Row(console, 21), "z");
-  EXPECT_EQ(Row(console, 22), "");
-  EXPECT_EQ(Row(console, 23), "5");
+  Console console;
+  EXPECT_EQ(RunScreen(PickSkill, "Z\rz\r\r5\r", 200, console), 5);
+  ExpectRows(console, 20, {"Z", "z", "", "5"});
 }
 
 }  // namespace

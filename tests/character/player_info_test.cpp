@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "character_screen_test.h"
-#include "base/runtime_error.h"
+#include "record_screen_test.h"
 #include "test_console.h"
 
 namespace brimlo::test {
 namespace {
+
+using CharacterEdit = EditCase<CharacterRecord>;
 
 CharacterRecord SampleRecord() {
   CharacterRecord record;
@@ -72,7 +73,7 @@ TEST(PlayerInfoScreen, KeysOutsideTheMenuAreRejectedWithoutRedrawing) {
                               {"F", "f", "Z", "", "-"});
 }
 
-class PlayerInfoEdit : public testing::TestWithParam<EditCase> {};
+class PlayerInfoEdit : public testing::TestWithParam<CharacterEdit> {};
 
 // Every value starts at column 32.
 TEST_P(PlayerInfoEdit, EditsInPlaceWithinItsWidth) {
@@ -82,24 +83,24 @@ TEST_P(PlayerInfoEdit, EditsInPlaceWithinItsWidth) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, PlayerInfoEdit,
     testing::Values(
-        EditCase{"1", 3, "Aldric", Retyped("ABCDEFGHIJKLMNOPQRSTUVWXY"),
+        CharacterEdit{"1", 3, "Aldric", Retyped("ABCDEFGHIJKLMNOPQRSTUVWXY"),
                  [](CharacterRecord& r) { r.name = "ABCDEFGHIJKLMNOPQRST"; }},
-        EditCase{"2", 4, "Spellsword", Retyped("ABCDEFGHIJKLMNOPQRST"),
+        CharacterEdit{"2", 4, "Spellsword", Retyped("ABCDEFGHIJKLMNOPQRST"),
                  [](CharacterRecord& r) { r.className = "ABCDEFGHIJKLMN"; }},
-        EditCase{"6", 8, "7", Retyped("123"), [](CharacterRecord& r) { r.faceNumber = 12; }},
-        EditCase{"8", 10, "12", Retyped("2999"), [](CharacterRecord& r) { r.levelUpModifier = 43; }},
-        EditCase{"9", 11, "9", Retyped("3000"), [](CharacterRecord& r) { r.hitPointsAtLevelUp = 44; }},
+        CharacterEdit{"6", 8, "7", Retyped("123"), [](CharacterRecord& r) { r.faceNumber = 12; }},
+        CharacterEdit{"8", 10, "12", Retyped("2999"), [](CharacterRecord& r) { r.levelUpModifier = 43; }},
+        CharacterEdit{"9", 11, "9", Retyped("3000"), [](CharacterRecord& r) { r.hitPointsAtLevelUp = 44; }},
         // Seven characters at most: "-123456", taken modulo 65536.
-        EditCase{"A", 12, "-120", Retyped("-1234567"), [](CharacterRecord& r) { r.reputation[0] = 7616; }},
-        EditCase{"a", 12, "-120", Retyped("-42"), [](CharacterRecord& r) { r.reputation[0] = -42; }},
-        EditCase{"B", 13, "15", Retyped("1000"), [](CharacterRecord& r) { r.reputation[1] = 1000; }},
-        EditCase{"b", 13, "15", Retyped("-1"), [](CharacterRecord& r) { r.reputation[1] = -1; }},
-        EditCase{"C", 14, "0", Retyped("-7"), [](CharacterRecord& r) { r.reputation[2] = -7; }},
-        EditCase{"c", 14, "0", "5", [](CharacterRecord& r) { r.reputation[2] = 5; }},
-        EditCase{"D", 15, "33", "3", [](CharacterRecord& r) { r.reputation[3] = 333; }},
-        EditCase{"d", 15, "33", Retyped("-300"), [](CharacterRecord& r) { r.reputation[3] = -300; }},
-        EditCase{"E", 16, "-32768", Retyped("32767"), [](CharacterRecord& r) { r.reputation[4] = 32767; }},
-        EditCase{"e", 16, "-32768", "\b7", [](CharacterRecord& r) { r.reputation[4] = -32767; }}));
+        CharacterEdit{"A", 12, "-120", Retyped("-1234567"), [](CharacterRecord& r) { r.reputation[0] = 7616; }},
+        CharacterEdit{"a", 12, "-120", Retyped("-42"), [](CharacterRecord& r) { r.reputation[0] = -42; }},
+        CharacterEdit{"B", 13, "15", Retyped("1000"), [](CharacterRecord& r) { r.reputation[1] = 1000; }},
+        CharacterEdit{"b", 13, "15", Retyped("-1"), [](CharacterRecord& r) { r.reputation[1] = -1; }},
+        CharacterEdit{"C", 14, "0", Retyped("-7"), [](CharacterRecord& r) { r.reputation[2] = -7; }},
+        CharacterEdit{"c", 14, "0", "5", [](CharacterRecord& r) { r.reputation[2] = 5; }},
+        CharacterEdit{"D", 15, "33", "3", [](CharacterRecord& r) { r.reputation[3] = 333; }},
+        CharacterEdit{"d", 15, "33", Retyped("-300"), [](CharacterRecord& r) { r.reputation[3] = -300; }},
+        CharacterEdit{"E", 16, "-32768", Retyped("32767"), [](CharacterRecord& r) { r.reputation[4] = 32767; }},
+        CharacterEdit{"e", 16, "-32768", "\b7", [](CharacterRecord& r) { r.reputation[4] = -32767; }}));
 
 struct SexCase {
   std::uint8_t before;
@@ -130,12 +131,11 @@ INSTANTIATE_TEST_SUITE_P(Values, PlayerInfoSex,
 TEST(PlayerInfoScreen, RacePickerNamesTheFieldBeingChanged) {
   CharacterRecord record = SampleRecord();
   record.race = 11;
-  Console console = MakeTestConsole("3\r");
-  EXPECT_THROW(EditPlayerInfo(console, record), RuntimeError);
+  Console console;
+  RunScreenUntilKeysEnd(EditPlayerInfo, "3\r", record, console);
   EXPECT_EQ(Row(console, 1), "Your Current Race is Unknown");
 
-  console = MakeTestConsole("4\r");
-  EXPECT_THROW(EditPlayerInfo(console, record), RuntimeError);
+  RunScreenUntilKeysEnd(EditPlayerInfo, "4\r", record, console);
   EXPECT_EQ(Row(console, 1), "Your Current Race is Vampire");
 }
 
@@ -164,10 +164,8 @@ TEST(PlayerInfoScreen, PickersStoreIntoTheirOwnField) {
 }
 
 TEST(RacePicker, ListsTheRacesAndTakesOnlyItsKeys) {
-  Console console = MakeTestConsole("B\r\rb\ra\r");
-  std::uint8_t code = 3;
-  PickRace(console, code);
-  EXPECT_EQ(code, 10);
+  Console console;
+  EXPECT_EQ(RunScreen(PickRace, "B\r\rb\ra\r", 3, console), 10);
   ExpectRows(console, 1, {
       "Your Current Race is Dark Elf",
       " ",
@@ -191,10 +189,8 @@ TEST(RacePicker, ListsTheRacesAndTakesOnlyItsKeys) {
 }
 
 TEST(SpeedPicker, ListsTheSpeedsAndTakesOnly0To4) {
-  Console console = MakeTestConsole("5\r3\r");
-  std::uint8_t code = 9;
-  PickSpeed(console, code);
-  EXPECT_EQ(code, 3);
+  Console console;
+  EXPECT_EQ(RunScreen(PickSpeed, "5\r3\r", 9, console), 3);
   ExpectRows(console, 1, {
       "Change speed to what",
       " ",
@@ -255,7 +251,7 @@ TEST(PlayerInfoFile, EachReputationKeyLandsInItsOwnWord) {
 TEST(PlayerInfoFile, ShortenedNameIsWrittenPaddedWithZeros) {
   const RecordFile file(FileRecord());
   file.Edit("1\r" + std::string(20, '\b') + "Bob\r0\r", EditPlayerInfo);
-  RecordFile::Bytes name = {'B', 'o', 'b'};
+  FileBytes name = {'B', 'o', 'b'};
   name.resize(21, 0);
   EXPECT_EQ(file.Contents(), file.OriginalWith(0, name));
 }

@@ -7,12 +7,13 @@
 #include <string_view>
 #include <utility>
 
-#include "character_screen_test.h"
-#include "base/runtime_error.h"
+#include "record_screen_test.h"
 #include "test_console.h"
 
 namespace brimlo::test {
 namespace {
+
+using CharacterEdit = EditCase<CharacterRecord>;
 
 CharacterRecord SampleRecord() {
   CharacterRecord record;
@@ -73,7 +74,7 @@ TEST(SaveGameVariablesScreen, KeysOutsideTheMenuAreRejectedWithoutRedrawing) {
                               {"9", "D", "d", ""});
 }
 
-class SaveGameVariablesEdit : public testing::TestWithParam<EditCase> {};
+class SaveGameVariablesEdit : public testing::TestWithParam<CharacterEdit> {};
 
 // Every value starts at column 24.
 TEST_P(SaveGameVariablesEdit, EditsInPlaceWithinItsWidth) {
@@ -84,20 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, SaveGameVariablesEdit,
     testing::Values(
         // Seven characters at most: "-123456", taken modulo 65536.
-        EditCase{"1", 3, "45", Retyped("-1234567"), [](CharacterRecord& r) { r.currentHitPoints = 7616; }},
-        EditCase{"2", 4, "50", Retyped("32768"), [](CharacterRecord& r) { r.baseHitPoints = -32768; }},
-        EditCase{"3", 5, "60", "0", [](CharacterRecord& r) { r.maxHitPoints = 600; }},
-        EditCase{"4", 6, "-3", "\b\b250", [](CharacterRecord& r) { r.magicPoints = 250; }},
+        CharacterEdit{"1", 3, "45", Retyped("-1234567"), [](CharacterRecord& r) { r.currentHitPoints = 7616; }},
+        CharacterEdit{"2", 4, "50", Retyped("32768"), [](CharacterRecord& r) { r.baseHitPoints = -32768; }},
+        CharacterEdit{"3", 5, "60", "0", [](CharacterRecord& r) { r.maxHitPoints = 600; }},
+        CharacterEdit{"4", 6, "-3", "\b\b250", [](CharacterRecord& r) { r.magicPoints = 250; }},
         // Six characters at most: "123456", taken modulo 65536.
-        EditCase{"5", 7, "65535", Retyped("1234567"), [](CharacterRecord& r) { r.fatigue = 57920; }},
-        EditCase{"6", 8, "12", Retyped("2561"), [](CharacterRecord& r) { r.level = 0; }},
-        EditCase{"8", 10, "-1500", Retyped("-2147483648"), [](CharacterRecord& r) { r.gold = INT32_MIN; }},
-        EditCase{"A", 11, "-2000000", Retyped("4294967295"), [](CharacterRecord& r) { r.locationX = -1; }},
-        EditCase{"a", 11, "-2000000", Retyped("-7"), [](CharacterRecord& r) { r.locationX = -7; }},
-        EditCase{"B", 12, "123456", "7", [](CharacterRecord& r) { r.locationY = 1234567; }},
-        EditCase{"b", 12, "123456", Retyped("-1"), [](CharacterRecord& r) { r.locationY = -1; }},
-        EditCase{"C", 13, "0", Retyped("42"), [](CharacterRecord& r) { r.locationZ = 42; }},
-        EditCase{"c", 13, "0", Retyped("-42"), [](CharacterRecord& r) { r.locationZ = -42; }}));
+        CharacterEdit{"5", 7, "65535", Retyped("1234567"), [](CharacterRecord& r) { r.fatigue = 57920; }},
+        CharacterEdit{"6", 8, "12", Retyped("2561"), [](CharacterRecord& r) { r.level = 0; }},
+        CharacterEdit{"8", 10, "-1500", Retyped("-2147483648"), [](CharacterRecord& r) { r.gold = INT32_MIN; }},
+        CharacterEdit{"A", 11, "-2000000", Retyped("4294967295"), [](CharacterRecord& r) { r.locationX = -1; }},
+        CharacterEdit{"a", 11, "-2000000", Retyped("-7"), [](CharacterRecord& r) { r.locationX = -7; }},
+        CharacterEdit{"B", 12, "123456", "7", [](CharacterRecord& r) { r.locationY = 1234567; }},
+        CharacterEdit{"b", 12, "123456", Retyped("-1"), [](CharacterRecord& r) { r.locationY = -1; }},
+        CharacterEdit{"C", 13, "0", Retyped("42"), [](CharacterRecord& r) { r.locationZ = 42; }},
+        CharacterEdit{"c", 13, "0", Retyped("-42"), [](CharacterRecord& r) { r.locationZ = -42; }}));
 
 TEST(SaveGameVariablesScreen, TransportPickerStoresItsCodesAndZeroKeepsTheMode) {
   const std::pair<std::string_view, std::uint8_t> cases[] = {{"1", 0}, {"2", 2}, {"3", 3}, {"0", 1}};
@@ -112,10 +113,8 @@ TEST(SaveGameVariablesScreen, TransportPickerStoresItsCodesAndZeroKeepsTheMode) 
 }
 
 TEST(TransportPicker, ListsTheModesAndTakesOnly0To3) {
-  Console console = MakeTestConsole("4\r\rA\r2\r");
-  std::uint8_t code = 7;
-  PickTransport(console, code);
-  EXPECT_EQ(code, 2);
+  Console console;
+  EXPECT_EQ(RunScreen(PickTransport, "4\r\rA\r2\r", 7, console), 2);
   ExpectRows(console, 1, {
       "Change to what mode (0 to Exit)",
       " ",
@@ -134,7 +133,7 @@ TEST(SaveGameVariablesFile, EachKeyLandsInItsOwnBytes) {
   struct Case {
     std::string keys;
     int offset;
-    RecordFile::Bytes bytes;
+    FileBytes bytes;
   };
   const Case cases[] = {
       {"7\r3\r0\r", 65, {0x03}},

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "save_builder.h"
-#include "base/runtime_error.h"
+#include "record_screen_test.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -33,16 +32,14 @@ std::string TwoColumns(const std::string& left, const std::string& right) {
   return row + right;
 }
 
-using SkillScreen = void (*)(Console&, CharacterRecord&);
+using SkillScreen = RecordScreen<CharacterRecord>;
 
 TEST(SkillValuesScreenTest, DrawsBothColumns) {
-  CharacterRecord record = RecordWithSkills();
-  Console console = MakeTestConsole("0\r");
-  EditSkillValues(console, record);
-
+  Console console;
+  EXPECT_EQ(RunScreen(EditSkillValues, "0\r", RecordWithSkills(), console), RecordWithSkills());
   const std::vector<std::string> expected = {
       "Which do you want to edit (0 to Exit)",
-      "",
+      " ",
       TwoColumns("1. Medical      -1", "J. Climing      118"),
       TwoColumns("2. Etiquette    101", "K. Backstabbing 119"),
       TwoColumns("3. Streetwise   102", "L. Dodging      120"),
@@ -64,15 +61,12 @@ TEST(SkillValuesScreenTest, DrawsBothColumns) {
       "~,`. Change All",
       "0",  // the choice is typed on row 22
   };
-  for (int row = 1; row <= 22; ++row) EXPECT_EQ(Row(console, row), expected[row - 1]) << "row " << row;
-  EXPECT_EQ(RowBytes(console.screen, 2), Padded(" "));
-  EXPECT_EQ(record, RecordWithSkills());
+  ExpectRows(console, 1, expected);
 }
 
 TEST(SkillUseCountersScreenTest, ShowsCountersAndItsOwnKeyALabel) {
-  CharacterRecord record = RecordWithSkills();
-  Console console = MakeTestConsole("0\r");
-  EditSkillUseCounters(console, record);
+  Console console;
+  RunScreen(EditSkillUseCounters, "0\r", RecordWithSkills(), console);
   EXPECT_EQ(Row(console, 1), "Which do you want to edit (0 to Exit)");
   EXPECT_EQ(Row(console, 3), TwoColumns("1. Medical      -1", "J. Climing      518"));
   EXPECT_EQ(Row(console, 12), TwoColumns("A. Deaderic     509", "S. Mysticism    527"));
@@ -94,53 +88,32 @@ TEST(SkillScreensTest, EachKeyEditsTheNumberBesideItsLabel) {
       const char key = skill % 2 == 0 ? keys[skill] : static_cast<char>(keys[skill] >= 'A' ? keys[skill] + ('a' - 'A') : keys[skill]);
       const std::string shown = std::to_string(values ? RecordWithSkills().skills[skill].value
                                                       : RecordWithSkills().skills[skill].useCounter);
-
-      CharacterRecord waiting = RecordWithSkills();
-      Console editing = MakeTestConsole(std::string(1, key) + "\r");
-      EXPECT_THROW(screen(editing, waiting), RuntimeError);
-      EXPECT_EQ(WhereX(editing), numberColumn + static_cast<int>(shown.size())) << key;
-      EXPECT_EQ(WhereY(editing), row) << key;
-
-      CharacterRecord record = RecordWithSkills();
-      Console console = MakeTestConsole(std::string(1, key) + "\r\b\b\b-777\r0\r");
-      screen(console, record);
-      CharacterRecord expected = RecordWithSkills();
-      (values ? expected.skills[skill].value : expected.skills[skill].useCounter) = -777;
-      EXPECT_EQ(record, expected) << key;
-      EXPECT_EQ(RowBytes(console.screen, row).substr(numberColumn - 1, 5), "-777 ") << key;
+      SCOPED_TRACE(std::string("key ") + key);
+      const std::string choice(1, key);
+      ExpectEditsInPlace(screen, RecordWithSkills(), numberColumn,
+                         {choice, row, shown, "\b\b\b-777",
+                          [values, skill](CharacterRecord& r) {
+                            (values ? r.skills[skill].value : r.skills[skill].useCounter) = -777;
+                          },
+                          "-777 "});
     }
   }
 }
 
 TEST(SkillScreensTest, LockpickingAndMercantileLandAtTheirFileOffsets) {
-  constexpr std::size_t kAnchor = 4000;
-  constexpr std::size_t kSize = 6000;
-  TempGameDirectory game;
-  SaveBuilder save(kSize, 0x5A);
-  save.Character(kAnchor, RecordWithSkills());
-  game.WriteFile("SAVE0/SAVETREE.DAT", save.Data());
-  const std::string path = game.Path() + "SAVE0/SAVETREE.DAT";
-
-  CharacterRecord record = LoadCharacterRecord(path, kAnchor);
-  Console values = MakeTestConsole("e\r\b\b\b1000\rF\r\b\b\b2000\r0\r");
-  EditSkillValues(values, record);
-  Console counters = MakeTestConsole("E\r\b\b\b-3\rf\r\b\b\b4444\r0\r");
-  EditSkillUseCounters(counters, record);
-  StoreCharacterRecord(path, kAnchor, record);
-
-  std::vector<std::uint8_t> expected = save.Data();
-  const auto putWord = [&expected](std::size_t at, std::int16_t v) {
-    expected[at] = static_cast<std::uint8_t>(v & 0xFF);
-    expected[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-  };
-  putWord(kAnchor + 235, 1000);  // Lockpicking value
-  putWord(kAnchor + 237, -3);    // Lockpicking use counter
-  putWord(kAnchor + 241, 2000);  // Mercantile value
-  putWord(kAnchor + 243, 4444);  // Mercantile use counter
-  const std::vector<std::uint8_t> stored = game.ReadFile("SAVE0/SAVETREE.DAT");
-  ASSERT_EQ(stored.size(), expected.size());
-  for (std::size_t at = 0; at < expected.size(); ++at)
-    EXPECT_EQ(stored[at], expected[at]) << "byte at anchor + " << static_cast<long>(at) - static_cast<long>(kAnchor);
+  const RecordFile file(RecordWithSkills());
+  // Both screens on the record loaded once, then one store.
+  file.Edit("e\r\b\b\b1000\rF\r\b\b\b2000\r0\r" "E\r\b\b\b-3\rf\r\b\b\b4444\r0\r",
+            [](Console& console, CharacterRecord& record) {
+              EditSkillValues(console, record);
+              EditSkillUseCounters(console, record);
+            });
+  EXPECT_EQ(file.Contents(), file.OriginalWith({
+                                 {235, {0xE8, 0x03}},  // Lockpicking value 1000
+                                 {237, {0xFD, 0xFF}},  // Lockpicking use counter -3
+                                 {241, {0xD0, 0x07}},  // Mercantile value 2000
+                                 {243, {0x5C, 0x11}},  // Mercantile use counter 4444
+                             }));
 }
 
 struct ChangeAll {
@@ -154,21 +127,19 @@ class SkillChangeAllTest : public ::testing::TestWithParam<ChangeAll> {};
 TEST_P(SkillChangeAllTest, ChangesOneHalfOfEverySkillOnly) {
   const ChangeAll param = GetParam();
   for (const char* keys : {"~\r\b42\r0\r", "`\r42\r0\r"}) {  // the editor starts from 0
-    CharacterRecord record = RecordWithSkills();
-    Console console = MakeTestConsole(keys);
-    param.screen(console, record);
+    SCOPED_TRACE(keys);
     CharacterRecord expected = RecordWithSkills();
     for (SkillEntry& entry : expected.skills) entry.*param.changed = 42;
-    EXPECT_EQ(record, expected) << keys;
+    Console console;
+    EXPECT_EQ(RunScreen(param.screen, keys, RecordWithSkills(), console), expected);
   }
 }
 
 TEST_P(SkillChangeAllTest, OffersTheLastNumberUntilTheScreenIsLeft) {
   const ChangeAll param = GetParam();
-  CharacterRecord record = RecordWithSkills();
   // A first change all to 42, then a second one on the same visit.
-  Console console = MakeTestConsole("~\r\b42\r`\r");
-  EXPECT_THROW(param.screen(console, record), RuntimeError);
+  Console console;
+  CharacterRecord record = RunScreenUntilKeysEnd(param.screen, "~\r\b42\r`\r", RecordWithSkills(), console);
   EXPECT_EQ(Row(console, 22), "Change all to What 42");
   EXPECT_EQ(WhereX(console), 22);
   EXPECT_EQ(WhereY(console), 22);
@@ -176,7 +147,7 @@ TEST_P(SkillChangeAllTest, OffersTheLastNumberUntilTheScreenIsLeft) {
   // Leaving and coming back offers 0 again.
   Console again = MakeTestConsole("~\r\b42\r0\r`\r");
   param.screen(again, record);
-  EXPECT_THROW(param.screen(again, record), RuntimeError);
+  ExpectEndOfKeys([&] { param.screen(again, record); });
   EXPECT_EQ(Row(again, 22), "Change all to What 0");
   EXPECT_EQ(WhereX(again), 21);
 }
@@ -188,14 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, SkillChangeAllTest,
 
 TEST(SkillScreensTest, OtherPunctuationIsRejectedWithoutRedraw) {
   for (const char* rejected : {"!", "-", "^", "'", "{", "|", "}", "@"}) {
-    CharacterRecord record = RecordWithSkills();
-    Console console = MakeTestConsole(std::string(rejected) + "\r\r0\r");
-    EditSkillValues(console, record);
-    EXPECT_EQ(Row(console, 22), rejected);
-    EXPECT_EQ(Row(console, 23), "");
-    EXPECT_EQ(Row(console, 24), "0");
+    SCOPED_TRACE(rejected);
+    const Console console = ExpectRejectedWithoutRedraw(EditSkillValues, RecordWithSkills(),
+                                                        "Which do you want to edit (0 to Exit)", 22, {rejected, ""});
     EXPECT_EQ(Row(console, 21), "~,`. Change All");
-    EXPECT_EQ(record, RecordWithSkills());
   }
 }
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "demo_game.h"
+
 namespace brimlo::e2e {
 namespace {
 
@@ -25,7 +27,7 @@ std::vector<DemoSlot> MakeDemoLikeGame(const TempGameDirectory& game) {
   std::vector<SlotFiles> files;
   std::vector<DemoSlot> slots;
   int key = 1;
-  for (brimlo::test::DemoGameSlot& demo : brimlo::test::MakeDemoGameSlots()) {
+  for (brimlo::demo::DemoGameSlot& demo : brimlo::demo::MakeDemoGameSlots()) {
     slots.push_back({std::to_string(key++), demo.files.directory, demo.files.saveName.value_or(""), demo.playerName,
                      demo.className, demo.files.saveTreeFile});
     files.push_back(std::move(demo.files));

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "save_builder.h"
+#include "temp_game_directory.h"
 #include "tmux_session.h"
 
 namespace brimlo::e2e {

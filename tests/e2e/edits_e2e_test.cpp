@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "generated_save.h"
 
 namespace brimlo::e2e {
 namespace {

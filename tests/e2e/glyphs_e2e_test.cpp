@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "generated_save.h"
 
 namespace brimlo::e2e {
 namespace {

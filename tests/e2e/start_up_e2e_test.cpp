@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "generated_save.h"
+#include "save_bytes.h"
 
 namespace brimlo::e2e {
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "generated_save.h"
+#include "save_bytes.h"
 
 namespace brimlo::e2e {
 namespace {

@@ -5,7 +5,9 @@
 #include <functional>
 #include <random>
 
-#include "save_builder.h"
+#include "generated_save.h"
+#include "save_bytes.h"
+#include "temp_game_directory.h"
 
 namespace brimlo::test {
 namespace {
@@ -163,6 +165,40 @@ TEST_F(CharacterRecordTest, ANameRunningIntoTheAttributesKeepsThem) {
   const Bytes after = Contents();
   EXPECT_EQ(std::string(after.begin() + kAnchor, after.begin() + kAnchor + 32), std::string(32, 'L'));
   EXPECT_EQ(LoadCharacterRecord(path_, kAnchor), record);
+}
+
+// Load and store on an open file, wherever the channel's window lies when
+// they start: around the record, just after its anchor (so the locations
+// before it need a second window), or far from it.
+TEST(CharacterRecordOpenFileTest, LoadAndStoreWhereverTheWindowLies) {
+  constexpr RecordOffset anchor = 20000;
+  std::mt19937 random(11);
+  SaveBuilder original(40000);
+  for (auto& b : original.Data()) b = static_cast<std::uint8_t>(random());
+  const CharacterRecord loaded = MakeSampleCharacter(1);
+  const CharacterRecord stored = MakeSampleCharacter(2);
+  original.Character(anchor, loaded, kMonsterTrigger);
+  SaveBuilder changed = original;
+  changed.Character(anchor, stored, kMonsterTrigger);
+
+  TempGameDirectory dir;
+  const std::string path = dir.Path() + "SAVETREE.DAT";
+  for (RecordOffset before = anchor - 6000; before <= anchor + 6000; before += 97) {
+    dir.WriteFile("SAVETREE.DAT", original.Data());
+    SaveFile file;
+    file.Open(path);
+    file.Seek(before);
+    file.ReadByte();  // the window now lies around `before`
+    EXPECT_EQ(LoadCharacterRecord(file, anchor), loaded) << "window around " << before;
+    file.Seek(before);
+    file.ReadByte();
+    StoreCharacterRecord(file, anchor, stored);
+    file.Seek(before);
+    file.ReadByte();
+    EXPECT_EQ(LoadCharacterRecord(file, anchor), stored) << "window around " << before;
+    file.Close();
+    EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), changed.Data()) << "window around " << before;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "save_builder.h"
+#include <algorithm>
+#include <vector>
+
+#include "console/search_screen.h"
+#include "save_bytes.h"
+#include "temp_game_directory.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -10,11 +15,33 @@ namespace {
 
 class PlayerSearchTest : public ::testing::Test {
  protected:
+  // The search as start-up runs it: under the search screen, on one open file.
   std::optional<RecordOffset> Search(const SaveBuilder& save) {
+    const SaveFile& file = Open(save);
+    std::optional<RecordOffset> anchor;
+    RunSearchScreen(console_, "Searching for Player Data (this might take a while)",
+                    [&](const SearchProgress& progress) { anchor = SearchPlayerRecord(file_, progress); });
+    EXPECT_EQ(file.Position(), 0);  // the scan reads blocks, leaving the position alone
+    file_.Close();
+    return anchor;
+  }
+  // The figures the search reports, in order.
+  std::vector<RecordOffset> Figures(const SaveBuilder& save, std::optional<RecordOffset>* anchor = nullptr) {
+    Open(save);
+    std::vector<RecordOffset> figures;
+    const std::optional<RecordOffset> found =
+        SearchPlayerRecord(file_, [&](RecordOffset figure) { figures.push_back(figure); });
+    if (anchor) *anchor = found;
+    file_.Close();
+    return figures;
+  }
+  const SaveFile& Open(const SaveBuilder& save) {
     dir_.WriteFile("SAVETREE.DAT", save.Data());
-    return SearchPlayerRecord(console_, dir_.Path() + "SAVETREE.DAT");
+    file_.Open(dir_.Path() + "SAVETREE.DAT");
+    return file_;
   }
   TempGameDirectory dir_;
+  SaveFile file_;
   Console console_ = MakeTestConsole("");
 };
 
@@ -93,6 +120,39 @@ TEST_F(PlayerSearchTest, MatchesAcrossScanBlocksAreFound) {
   save.Pattern(edge + 2, 0x04, "Across");
   EXPECT_EQ(Search(save), static_cast<RecordOffset>(edge + 2));
   EXPECT_EQ(Row(console_, 3), "Searching Offset: " + std::to_string(edge - 256));
+}
+
+TEST_F(PlayerSearchTest, ProgressStartsAtZeroAndEndsOnTheLastFigureExamined) {
+  const std::size_t edge = 1 << 20;
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::vector<std::size_t> anchors;
+    std::optional<RecordOffset> found;
+    RecordOffset last;  // the figure the progress ends on
+  };
+  const std::vector<Case> cases = {
+      {"a hit in the first block stops the scan", 8000, {1004, 5004}, 1004, 768},
+      {"a hit on the first position", 8000, {216}, 216, 0},
+      {"a hit in the second block", edge + 10000, {edge + 700}, edge + 700, static_cast<RecordOffset>(edge + 512)},
+      {"no hit: the scan runs to the bound", edge + 10000, {}, std::nullopt,
+       static_cast<RecordOffset>(edge + 10000 - 3000 - (edge + 7000) % 256)},
+      {"a match passed over, then none", 8000, {200}, std::nullopt, 4864},
+  };
+  for (const Case& c : cases) {
+    SaveBuilder save(c.size);
+    for (std::size_t anchor : c.anchors) save.Pattern(anchor, 0x04, "Lyra");
+    std::optional<RecordOffset> found;
+    const std::vector<RecordOffset> figures = Figures(save, &found);
+    EXPECT_EQ(found, c.found) << c.what;
+    ASSERT_GE(figures.size(), 2u) << c.what;
+    EXPECT_EQ(figures.front(), 0) << c.what;
+    EXPECT_EQ(figures.back(), c.last) << c.what;
+    EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << c.what;
+    for (RecordOffset figure : figures) EXPECT_EQ(figure % 256, 0) << c.what;
+  }
+  // Nothing examined, nothing reported.
+  EXPECT_EQ(Figures(SaveBuilder(3000)), std::vector<RecordOffset>{});
 }
 
 }  // namespace

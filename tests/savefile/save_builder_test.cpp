@@ -1,10 +1,15 @@
-#include "save_builder.h"
+// The save support code: SaveBuilder's layouts, the generator's guarantees,
+// and the temporary game directory.
+#include "save_bytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
+
+#include "generated_save.h"
+#include "temp_game_directory.h"
 
 namespace brimlo::test {
 namespace {

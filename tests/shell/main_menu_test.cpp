@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "character/character_header.h"
+#include "record_screen_test.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -15,28 +16,26 @@ CharacterRecord Player() {
   return player;
 }
 
+// The main menu as a screen on the player's record; the menu itself never
+// opens the save, so its path is not used.
+void MainMenu(Console& console, CharacterRecord& player) { RunMainMenu(console, "unused", player); }
+
 TEST(MainMenuTest, HeaderAndMenuLines) {
-  Console console = MakeTestConsole("0\r");
-  CharacterRecord player = Player();
-  RunMainMenu(console, "unused", player);
+  Console console;
+  EXPECT_EQ(RunScreen(MainMenu, "0\r", Player(), console), Player());
   const std::vector<std::string> rows = {
       "Brimlo v2.0f by Quenwick", "Name:      Lyrae ", "Class:     Bard ", " ",
       "Which do you wish to edit (0 to exit)", "1. Player info", "2. Player Attributes",
       "3. Important skills", "4. Skill info", "5. Skill use Counters",
       "6. Advantages and Disadvantages", "7. Save Game Variables", "8. Monster Editor",
       "9. Item Editor", "0"};
-  for (int row = 1; row <= 15; ++row) {
-    EXPECT_EQ(RowBytes(console.screen, row), Padded(rows[row - 1])) << row;
-  }
-  EXPECT_EQ(player, Player());
+  ExpectRows(console, 1, rows);
 }
 
 TEST(MainMenuTest, RejectedLinesWaitBelowTheMenu) {
-  Console console = MakeTestConsole("x\rA1\r");
-  CharacterRecord player = Player();
-  EXPECT_ANY_THROW(RunMainMenu(console, "unused", player));  // input ends while it waits
-  EXPECT_EQ(Row(console, 15), "x");
-  EXPECT_EQ(Row(console, 16), "A1");
+  Console console;
+  RunScreenUntilKeysEnd(MainMenu, "x\rA1\r", Player(), console);  // input ends while it waits
+  ExpectRows(console, 15, {"x", "A1"});
   EXPECT_EQ(WhereY(console), 17);
 }
 
@@ -48,17 +47,16 @@ TEST(MainMenuTest, KeysOpenTheirScreensOnThePlayersRecord) {
                         Case{"4", 12, "A. Deadric      0"}, Case{"5", 12, "A. Deaderic     0"},
                         Case{"6", 5, " Which Set do you wish to edit (0 to exit)"},
                         Case{"7", 10, "8. Gold                0"}}) {
-    Console console = MakeTestConsole(c.key + "\r");
-    CharacterRecord player = Player();
-    EXPECT_ANY_THROW(RunMainMenu(console, "unused", player));
-    EXPECT_EQ(Row(console, c.row).substr(0, c.start.size()), c.start) << c.key;
+    SCOPED_TRACE(c.key);
+    Console console;
+    RunScreenUntilKeysEnd(MainMenu, c.key + "\r", Player(), console);
+    EXPECT_EQ(Row(console, c.row).substr(0, c.start.size()), c.start);
   }
 }
 
 TEST(MainMenuTest, ChangesShowInTheHeaderAtOnce) {
-  Console console = MakeTestConsole("1\r1\r\b\b\b\b\bMira\r0\r");
-  CharacterRecord player = Player();
-  EXPECT_ANY_THROW(RunMainMenu(console, "unused", player));
+  Console console;
+  const CharacterRecord player = RunScreenUntilKeysEnd(MainMenu, "1\r1\r\b\b\b\b\bMira\r0\r", Player(), console);
   EXPECT_EQ(player.name, "Mira");
   EXPECT_EQ(RowBytes(console.screen, 2), Padded("Name:      Mira "));
 }

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "save_builder.h"
 #include "base/runtime_error.h"
+#include "end_of_keys.h"
+#include "record_screen_test.h"
+#include "save_bytes.h"
+#include "temp_game_directory.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -50,14 +53,12 @@ TEST_F(StartUpTest, SlotListShowsTheNamesUpToTheirZeroByte) {
   dir_.MakeDirectory("SAVE4");
   // The console's input ends at the slot key, so the list stays to be read.
   Console list = MakeTestConsole("");
-  EXPECT_THROW(RunStartUp(list), RuntimeError);
+  ExpectEndOfKeys([&] { RunStartUp(list); });
   const std::vector<std::string> rows = {
       "Brimlo v2.0f by Quenwick", " ", "Which Save do you want to Change", " ",
       "  1. Gwen's ", "  2. No zero at all ", "  3.  ", std::string("  4. \x1b[2J\x01\xE9 ", 12),
       "  5.  ", "  6.  "};
-  for (int row = 1; row <= 10; ++row) {
-    EXPECT_EQ(RowBytes(list.screen, row), Padded(rows[row - 1])) << row;
-  }
+  ExpectRows(list, 1, rows);
   EXPECT_EQ(WhereY(list), 11);
   EXPECT_EQ(WhereX(list), 1);
 }
@@ -129,7 +130,7 @@ TEST_F(StartUpTest, AnEditReachesTheFileWhenTheMenuIsLeft) {
 
 TEST_F(StartUpTest, EndOfInputInTheMenuWritesNothing) {
   dir_.WriteFile("SAVE0/SAVETREE.DAT", PlayerSave());
-  EXPECT_THROW(Run("1\r"), RuntimeError);
+  ExpectEndOfKeys([&] { Run("1\r"); });
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.DAT"), PlayerSave());
 }
 

@@ -11,7 +11,7 @@ Console MakeTestConsole(std::string_view keys, std::shared_ptr<TestConsoleLog> l
   auto queue = std::make_shared<std::deque<std::uint8_t>>(keys.begin(), keys.end());
   Console console;
   console.readKey = [queue, log]() -> std::uint8_t {
-    if (queue->empty()) FailRuntime(kReadPastEnd, "reading a key: end of input");
+    if (queue->empty()) FailRuntime(kReadPastEnd, std::string(kEndOfKeysPlace));
     const std::uint8_t key = queue->front();
     queue->pop_front();
     ++log->keysRead;

@@ -21,8 +21,13 @@ struct TestConsoleLog {
   int framesFinal = 0;
 };
 
+/// Where a test console says its keys ran out: the place of the
+/// RuntimeError it throws, so a test can tell that end from any other error.
+inline constexpr std::string_view kEndOfKeysPlace = "reading a key: end of input";
+
 /// A console whose keys are the bytes of `keys`, one key each; reading past
-/// the last key throws RuntimeError 100, like the end of piped input.
+/// the last key throws RuntimeError 100 (kReadPastEnd) at kEndOfKeysPlace,
+/// like the end of piped input.
 Console MakeTestConsole(std::string_view keys, std::shared_ptr<TestConsoleLog> log = nullptr);
 
 /// Row 1 to 25 without its trailing blanks.

@@ -1,73 +1,20 @@
-#include "save_builder.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "generated_save.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
-namespace brimlo::test {
-namespace fs = std::filesystem;
+#include "little_endian.h"
 
+namespace brimlo::test {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Files and directories
-
-[[noreturn]] void FailFile(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
-}
-
-void WriteBytesToFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) FailFile("cannot create", path, errno);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) FailFile("cannot write", path, errno);
-}
-
-void MakeDirectories(const std::string& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  if (error) throw std::runtime_error("cannot create directory " + path + ": " + error.message());
-}
-
-// Gives back owner permissions on every directory of a tree a test may have
-// locked, so the tree can be removed.
-void MakeTreeRemovable(const fs::path& directory) {
-  ::chmod(directory.c_str(), 0700);
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::error_code statusError;
-    if (it->symlink_status(statusError).type() == fs::file_type::directory) MakeTreeRemovable(it->path());
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Bytes
-
-void PutWord(std::uint8_t* at, std::uint16_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLong(std::uint8_t* at, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t GetLong(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
+// Patterns
 
 constexpr bool IsPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
@@ -154,8 +101,6 @@ const std::vector<Span>& ItemSpans() {
   static const std::vector<Span> spans = {{-4, kItemLength}};
   return spans;
 }
-
-bool IsItemTrigger(std::uint8_t trigger) { return trigger == kOwnedItemTrigger || trigger == kShelfItemTrigger; }
 
 // True when the record, written between bytes that can be part of no
 // pattern, holds an item or monster pattern within its own fields: one the
@@ -726,150 +671,6 @@ std::size_t SpreadOverGaps(Random& random, std::size_t free, std::vector<std::si
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// TempGameDirectory
-
-TempGameDirectory::TempGameDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-  if (base.back() != '/') base += '/';
-  std::string name = base + "brimlo-game-XXXXXX";
-  if (::mkdtemp(name.data()) == nullptr) FailFile("cannot make a temporary directory", name, errno);
-  path_ = name + "/";
-}
-
-TempGameDirectory::~TempGameDirectory() {
-  std::error_code error;
-  fs::remove_all(path_, error);
-  if (error) {
-    MakeTreeRemovable(path_);
-    fs::remove_all(path_, error);
-  }
-}
-
-void TempGameDirectory::WriteFile(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
-  const fs::path path = path_ + relative;
-  if (path.has_parent_path()) MakeDirectories(path.parent_path().string());
-  WriteBytesToFile(path.string(), bytes.data(), bytes.size());
-}
-
-void TempGameDirectory::WriteFile(const std::string& relative, std::string_view bytes) const {
-  WriteFile(relative, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
-std::vector<std::uint8_t> TempGameDirectory::ReadFile(const std::string& relative) const {
-  const std::string path = path_ + relative;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) FailFile("cannot open", path, errno);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) FailFile("cannot read", path, errno);
-  return bytes;
-}
-
-void TempGameDirectory::MakeDirectory(const std::string& relative) const { MakeDirectories(path_ + relative); }
-
-// ---------------------------------------------------------------------------
-// SaveBuilder
-
-SaveBuilder::SaveBuilder(std::size_t size, std::uint8_t fill) : bytes_(size, fill) {}
-
-std::uint8_t* SaveBuilder::At(std::size_t at, std::size_t count) {
-  if (at > bytes_.size() || count > bytes_.size() - at) {
-    throw std::out_of_range("SaveBuilder: bytes " + std::to_string(at) + " to " + std::to_string(at + count) +
-                            " (exclusive) lie outside a file of " + std::to_string(bytes_.size()) + " bytes");
-  }
-  return bytes_.data() + at;
-}
-
-SaveBuilder& SaveBuilder::Byte(std::size_t at, std::uint8_t v) {
-  *At(at, 1) = v;
-  return *this;
-}
-
-SaveBuilder& SaveBuilder::Word(std::size_t at, std::uint16_t v) {
-  PutWord(At(at, 2), v);
-  return *this;
-}
-
-SaveBuilder& SaveBuilder::Long(std::size_t at, std::int32_t v) {
-  PutLong(At(at, 4), v);
-  return *this;
-}
-
-SaveBuilder& SaveBuilder::Bytes(std::size_t at, std::string_view bytes) {
-  if (!bytes.empty()) std::memcpy(At(at, bytes.size()), bytes.data(), bytes.size());
-  return *this;
-}
-
-namespace {
-
-// The text, then zeros up to `field` bytes in all; a longer text whole.
-void PutPaddedText(SaveBuilder& builder, std::size_t at, std::string_view text, std::size_t field) {
-  builder.Bytes(at, text);
-  for (std::size_t i = text.size(); i < field; ++i) builder.Byte(at + i, 0);
-}
-
-std::size_t Before(std::size_t anchor, std::size_t lead) {
-  if (anchor < lead) {
-    throw std::out_of_range("SaveBuilder: a record at anchor " + std::to_string(anchor) + " would start " +
-                            std::to_string(lead - anchor) + " bytes before the file");
-  }
-  return anchor - lead;
-}
-
-}  // namespace
-
-SaveBuilder& SaveBuilder::Pattern(std::size_t anchor, std::uint8_t trigger, std::string_view name) {
-  Byte(Before(anchor, 4), trigger).Byte(anchor - 3, 0).Byte(anchor - 2, 0).Byte(anchor - 1, 0);
-  PutPaddedText(*this, anchor, name, IsItemTrigger(trigger) ? 32 : 21);
-  return *this;
-}
-
-SaveBuilder& SaveBuilder::Character(std::size_t anchor, const CharacterRecord& r, std::uint8_t trigger) {
-  const std::size_t a = anchor;
-  Before(a, static_cast<std::size_t>(kCharacterLead));
-  Byte(a - 4, trigger).Byte(a - 3, 0).Byte(a - 2, 0).Byte(a - 1, 0);
-  // The fields in the order the program stores them.
-  PutPaddedText(*this, a, r.name, 21);
-  PutPaddedText(*this, a + 588, r.className, 15);
-  Long(a + 133, r.gold);
-  for (int i = 0; i < 16; ++i) Byte(a + 560 + i, r.advantageFlags[i]);
-  for (int i = 0; i < 8; ++i) Word(a + 32 + 2 * i, static_cast<std::uint16_t>(r.attributes[i]));
-  for (int i = 0; i < 8; ++i) Word(a + 48 + 2 * i, static_cast<std::uint16_t>(r.baseAttributes[i]));
-  Byte(a + 64, r.sex).Byte(a + 67, r.race).Word(a + 92, static_cast<std::uint16_t>(r.baseHitPoints));
-  Word(a + 124, static_cast<std::uint16_t>(r.currentHitPoints)).Word(a + 126, static_cast<std::uint16_t>(r.maxHitPoints));
-  Byte(a + 128, r.faceNumber).Byte(a + 129, r.level);
-  Word(a + 141, static_cast<std::uint16_t>(r.magicPoints)).Byte(a + 498, r.secondRace);
-  Byte(a + 88, r.levelUpModifier).Byte(a + 130, r.speedSetting);
-  for (int i = 0; i < 12; ++i) Byte(a + 576 + i, r.importantSkills[i]);
-  for (int k = 0; k < kSkillCount; ++k) {
-    Word(a + 157 + 6 * k, static_cast<std::uint16_t>(r.skills[k].value));
-    Word(a + 159 + 6 * k, static_cast<std::uint16_t>(r.skills[k].useCounter));
-  }
-  // Reputations in file order: Commoners, Nobility, Scholars, Merchants, Underworld.
-  static constexpr int kFileOrder[] = {4, 1, 2, 3, 0};
-  for (int i = 0; i < 5; ++i) Word(a + 145 + 2 * i, static_cast<std::uint16_t>(r.reputation[kFileOrder[i]]));
-  Byte(a + 65, r.transportation);
-  Long(a - 216, r.locationX).Long(a - 212, r.locationY).Long(a - 208, r.locationZ);
-  Word(a + 155, r.fatigue).Byte(a + 612, r.hitPointsAtLevelUp);
-  return *this;
-}
-
-SaveBuilder& SaveBuilder::Item(std::size_t anchor, const ItemFields& item, std::uint8_t trigger) {
-  const std::size_t a = anchor;
-  Byte(Before(a, 4), trigger).Byte(a - 3, 0).Byte(a - 2, 0).Byte(a - 1, 0);
-  PutPaddedText(*this, a, item.name, 32);
-  Word(a + 32, static_cast<std::uint16_t>(item.itemClass)).Word(a + 34, static_cast<std::uint16_t>(item.itemSubtype));
-  Long(a + 36, item.itemValue).Word(a + 40, item.word40).Byte(a + 42, item.idByte).Byte(a + 43, item.byte43);
-  Word(a + 44, item.quality).Word(a + 46, item.maxQuality).Word(a + 48, item.word48);
-  Byte(a + 50, item.pictureIndex).Byte(a + 51, item.pictureGroup).Word(a + 52, item.word52);
-  Byte(a + 54, item.material).Byte(a + 55, item.armorType).Byte(a + 56, item.color);
-  Word(a + 57, static_cast<std::uint16_t>(item.weight)).Word(a + 59, item.word59);
-  Word(a + 61, static_cast<std::uint16_t>(item.enchantPoints)).Long(a + 63, item.long63);
-  for (int k = 0; k < 10; ++k) Long(a + 67 + 4 * k, item.enchantments[k]);
-  return *this;
-}
-
-// ---------------------------------------------------------------------------
 // Samples and generation
 
 CharacterRecord MakeSampleCharacter(std::uint32_t seed) {
@@ -1124,79 +925,6 @@ std::string CheckGeneratedSave(const SaveRecipe& recipe, const GeneratedSave& sa
     }
   }
   return CheckRecordChain(bytes);
-}
-
-// ---------------------------------------------------------------------------
-// Game directories
-
-void WriteGameDirectory(const std::string& gameDirectory, const std::vector<SlotFiles>& slots) {
-  std::string base = gameDirectory;
-  if (base.empty() || base.back() != '/') base += '/';
-  MakeDirectories(base);
-  for (const SlotFiles& slot : slots) {
-    const std::string directory = base + slot.directory + "/";
-    MakeDirectories(directory);
-    if (slot.saveName) {
-      std::vector<std::uint8_t> name(slot.saveName->begin(), slot.saveName->end());
-      name.push_back(0);
-      WriteBytesToFile(directory + slot.saveNameFile, name.data(), name.size());
-    }
-    if (slot.saveTree) WriteBytesToFile(directory + slot.saveTreeFile, slot.saveTree->data(), slot.saveTree->size());
-  }
-}
-
-namespace {
-
-struct DemoSlotRecipe {
-  const char* directory;
-  const char* saveName;  // nullptr: no SAVENAME.TXT
-  const char* player;
-  const char* className;
-  std::uint32_t seed;
-  std::size_t size;
-  int ownedItems;
-  int shelfItems;
-  int monsters;
-  bool lowerCase;
-};
-
-constexpr DemoSlotRecipe kDemoSlots[] = {
-    {"SAVE0", "Before the Mages Guild", "Lyra Venn", "Spellsword", 11, 260 * 1024, 34, 12, 5, false},
-    {"SAVE1", "Wayrest docks", "Tarn Holloway", "Warrior", 23, 340 * 1024, 28, 20, 7, false},
-    {"SAVE2", "Privateer's Hold", "Corvin Ashe", "Nightblade", 37, 220 * 1024, 25, 9, 4, false},
-    {"save3", "Daggerfall at dusk", "Mira Thessaly", "Bard", 41, 300 * 1024, 40, 15, 6, true},
-    {"SAVE4", nullptr, "Oren Quill", "Battlemage", 53, 280 * 1024, 31, 10, 3, false},
-};
-
-}  // namespace
-
-std::vector<DemoGameSlot> MakeDemoGameSlots() {
-  std::vector<DemoGameSlot> slots;
-  for (const DemoSlotRecipe& slot : kDemoSlots) {
-    SaveRecipe recipe;
-    recipe.seed = slot.seed;
-    recipe.targetSize = slot.size;
-    recipe.player = MakeSampleCharacter(slot.seed);
-    recipe.player.name = slot.player;
-    recipe.player.className = slot.className;
-    recipe.ownedItems = slot.ownedItems;
-    recipe.shelfItems = slot.shelfItems;
-    recipe.monsters = slot.monsters;
-    recipe.verify = true;
-
-    DemoGameSlot demo;
-    demo.files.directory = slot.directory;
-    if (slot.saveName != nullptr) demo.files.saveName = slot.saveName;
-    demo.files.saveTree = GenerateSave(recipe).bytes;
-    if (slot.lowerCase) {
-      demo.files.saveNameFile = "savename.txt";
-      demo.files.saveTreeFile = "savetree.dat";
-    }
-    demo.playerName = slot.player;
-    demo.className = slot.className;
-    slots.push_back(std::move(demo));
-  }
-  return slots;
 }
 
 }  // namespace brimlo::test
