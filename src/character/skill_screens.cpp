@@ -110,7 +110,9 @@ void EditSkillHalf(Console& console, CharacterRecord& record, SkillHalf half,
   // Lives for this visit: a second change all offers the number entered by
   // the first.
   std::int16_t changeAllValue = 0;
-  const std::string allowed = MenuChoices(kSkillCount, kMenuRows, "0" + std::string(kChangeAllKeys));
+  std::string extra = "0";
+  extra += kChangeAllKeys;
+  const std::string allowed = MenuChoices(kSkillCount, kMenuRows, extra);
   for (;;) {
     DrawSkillScreen(console, record, half, keyALabel);
     const char choice = ReadMenuChoice(console, allowed);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/runtime_error.h"
+#include "end_of_keys.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -110,7 +111,7 @@ TEST(FieldEditorTest, SpecialAndControlKeysAreIgnored) {
 TEST(FieldEditorTest, EndOfInputEndsTheEditor) {
   Console console = EditorConsole("12");
   std::uint8_t value = 0;
-  EXPECT_THROW(EditByteField(console, 3, value), RuntimeError);
+  ExpectEndOfKeys([&] { EditByteField(console, 3, value); });
   EXPECT_EQ(value, 0);  // nothing stored without Enter
 }
 
