@@ -8,12 +8,13 @@
 #include "character/character_screens.h"
 #include "console/field_editors.h"
 #include "console/screen_kit.h"
+#include "items/item_browser.h"
 
 namespace brimlo {
 namespace {
 
-// The menu's own lines below the character screens'. The monster and item
-// editors come later; their keys only draw the menu again.
+// The menu's own lines below the character screens': the monster editor
+// (still to come: its key only draws the menu again) and the item editor.
 constexpr std::array<std::string_view, 2> kEditorLines = {
     "8. Monster Editor",
     "9. Item Editor",
@@ -23,7 +24,6 @@ static_assert(LabelsShowKeys(kEditorLines, kMenuRows, kCharacterScreenCount));
 }  // namespace
 
 void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord& player) {
-  (void)savePath;  // the item and monster editors will scan the save at this path
   const std::string allowed = MenuChoices(kCharacterScreenCount + kEditorLines.size());
   for (;;) {
     ClearScreen(console);
@@ -34,6 +34,10 @@ void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord&
     for (const std::string_view line : kEditorLines) WriteLine(console, line);
     const char choice = ReadMenuChoice(console, allowed);
     if (choice == '0') return;
+    if (choice == '9') {
+      RunItemEditor(console, savePath);
+      continue;
+    }
     RunCharacterScreen(console, choice, player);
   }
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The item editor: every item of the save found, shown one screen an item,
+// edited in memory and written back when the user leaves with "0".
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "savefile/found_record_list.h"
+#include "savefile/item_record.h"
+
+namespace brimlo {
+
+using ItemList = FoundRecordList<ItemRecord>;
+
+/// Searches the save at savePath for every item under the search screen; with
+/// items found, browses them and then writes back each item the user changed,
+/// at its own anchor; with none, writes "No Items Found" below the search and
+/// waits for one key. The file is open only during the search and the
+/// write-back. Ends the program with a runtime error on a file failure.
+void RunItemEditor(Console& console, const std::string& savePath);
+
+/// The item screen on the list's first item, until "0": keys 1 to 9 and A to
+/// M edit the current item's fields, N and P move to the next or previous
+/// item (no wrap-around), R identifies and S repairs every item, T empties
+/// the current item's enchantment slots; O and Q are accepted and only
+/// redraw. Changes stay in memory. `count` is the number of items shown as
+/// the total.
+void BrowseItems(Console& console, ItemList& list, std::int32_t count);
+
+/// Writes where the item is kept, by its owner tag, and ends the line.
+void WriteItemOwner(Console& console, std::uint8_t ownerTag);
+
+/// Sets the magic type (idByte) of every item from its class, subtype and
+/// the number of its enchantments.
+void IdentifyAllItems(ItemList& list);
+
+/// Sets the quality of every item to its max quality.
+void RepairAllItems(ItemList& list);
+
+/// The magic type Identify All gives an item, or its own idByte where it
+/// gives none.
+std::uint8_t IdentifiedMagicType(const ItemRecord& item);
+
+}  // namespace brimlo

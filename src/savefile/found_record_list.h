@@ -1,0 +1,98 @@
+#pragma once
+// FoundRecordList: the records a scan found, in file order, each kept as
+// loaded and as edited.
+#include <iterator>
+#include <list>
+#include <utility>
+
+#include "savefile/kept_record.h"
+#include "savefile/save_file.h"
+
+namespace brimlo {
+
+/// The keys of the two end nodes. Every real key is a file position, which
+/// lies strictly between them.
+inline constexpr RecordOffset kFoundRecordHeadKey = -0x7FFFFFFF;  // 0x80000001
+inline constexpr RecordOffset kFoundRecordTailKey = 0x7FFFFFFF;
+
+/// One record found: its anchor in the file and its fields.
+template <typename Payload>
+struct FoundRecordNode {
+  RecordOffset key;
+  KeptRecord<Payload> record;
+};
+
+/// A doubly linked list between a head node (key kFoundRecordHeadKey) and a
+/// tail node (key kFoundRecordTailKey), whose payloads are never used; the
+/// real nodes lie between them in ascending key order. Ends are told by key.
+template <typename Payload>
+struct FoundRecordList {
+  using Node = FoundRecordNode<Payload>;
+  using Link = typename std::list<Node>::iterator;
+  std::list<Node> nodes;
+};
+
+/// Empties the list down to its head and tail.
+template <typename Payload>
+void InitFoundRecordList(FoundRecordList<Payload>& list) {
+  list.nodes.clear();
+  list.nodes.push_back({kFoundRecordHeadKey, KeptRecord<Payload>(Payload{})});
+  list.nodes.push_back({kFoundRecordTailKey, KeptRecord<Payload>(Payload{})});
+}
+
+/// The first node, from the head on, whose key is not less than key (the
+/// tail at the latest), and whether its key equals key.
+template <typename Payload>
+std::pair<typename FoundRecordList<Payload>::Link, bool> LocateFoundRecord(FoundRecordList<Payload>& list,
+                                                                            RecordOffset key) {
+  auto node = list.nodes.begin();
+  while (node->key < key) ++node;
+  return {node, node->key == key};
+}
+
+/// Adds a node holding key and record just before the first node whose key
+/// is not less than key, so a key already present gets a second node, placed
+/// before the one there. Found from the tail backwards: a scan's hits arrive
+/// in ascending order, so each lands in constant time.
+template <typename Payload>
+typename FoundRecordList<Payload>::Link InsertFoundRecord(FoundRecordList<Payload>& list, RecordOffset key,
+                                                          Payload record) {
+  auto before = std::prev(list.nodes.end());  // the tail
+  while (std::prev(before) != list.nodes.begin() && std::prev(before)->key >= key) --before;
+  return list.nodes.insert(before, {key, KeptRecord<Payload>(std::move(record))});
+}
+
+/// The first real node (the tail when the list is empty).
+template <typename Payload>
+typename FoundRecordList<Payload>::Link FirstFoundRecord(FoundRecordList<Payload>& list) {
+  return std::next(list.nodes.begin());
+}
+
+/// True when the node after `node` is not the tail.
+template <typename Link>
+bool HasNextFoundRecord(Link node) {
+  return std::next(node)->key != kFoundRecordTailKey;
+}
+
+/// True when the node before `node` is not the head.
+template <typename Link>
+bool HasPreviousFoundRecord(Link node) {
+  return std::prev(node)->key != kFoundRecordHeadKey;
+}
+
+/// Visits the real nodes from first to last and calls store(key, record)
+/// for each one whose record the user changed; returns how many it stored.
+/// An unchanged record is left alone, so leaving without edits leaves the
+/// file as it was.
+template <typename Payload, typename Store>
+int WriteBackFoundRecords(FoundRecordList<Payload>& list, Store store) {
+  int stored = 0;
+  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
+    if (!node->record.Changed()) continue;
+    store(node->key, node->record.edited);
+    ++stored;
+  }
+  return stored;
+}
+
+}  // namespace brimlo

@@ -1,0 +1,25 @@
+#include "savefile/item_search.h"
+
+#include <optional>
+
+#include "savefile/record_search.h"
+
+namespace brimlo {
+
+std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress) {
+  InitFoundRecordList(list);
+  TextEndFinder textEnds(file);
+  return CollectFoundRecords(
+      file, kItemPattern, list,
+      [&](RecordOffset anchor, std::uint8_t trigger) -> std::optional<ItemRecord> {
+        // The fields from +32 on always lie inside the file (the scan stops
+        // 700 bytes before its end); only the name can run past it.
+        if (!textEnds.EndsInFile(anchor + 1)) return std::nullopt;
+        ItemRecord record = LoadItemRecord(file, anchor);
+        record.ownerTag = trigger;
+        return record;
+      },
+      progress);
+}
+
+}  // namespace brimlo

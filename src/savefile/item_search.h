@@ -1,0 +1,20 @@
+#pragma once
+// The search for every item record of a save.
+#include <cstdint>
+
+#include "savefile/found_record_list.h"
+#include "savefile/item_record.h"
+#include "savefile/record_scan.h"
+#include "savefile/save_file.h"
+
+namespace brimlo {
+
+/// Empties list, then scans the open save for every item pattern (trigger
+/// 0x34 owned or 0x2B on a shelf) at positions 0 through size - 700, loads
+/// each hit's record with its ownerTag set to the trigger byte, and adds it
+/// under its anchor. A hit whose name runs to the end of the file without a
+/// zero byte is no record and is passed over. progress is told how far the
+/// scan has come (see ScanProgress). Returns the number of items found.
+std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress);
+
+}  // namespace brimlo

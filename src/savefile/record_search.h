@@ -1,0 +1,55 @@
+#pragma once
+// The searches that collect every record of a kind: the items and the
+// monsters of a save.
+#include <cstdint>
+#include <optional>
+
+#include "savefile/found_record_list.h"
+#include "savefile/record_scan.h"
+#include "savefile/save_file.h"
+
+namespace brimlo {
+
+/// Tells whether a zero-terminated text read from a position ends inside the
+/// file, so a record whose name runs to the end of the file can be passed
+/// over instead of ending the run with a read past the end. Remembers the
+/// zero byte it last found, so questions in ascending order read the file
+/// about once in all.
+class TextEndFinder {
+ public:
+  explicit TextEndFinder(SaveFile& file) : file_(file) {}
+  /// True when ReadText at `at` stops inside the file: some byte after the
+  /// first one, at or past at + 1, is zero.
+  bool EndsInFile(RecordOffset at);
+
+ private:
+  SaveFile& file_;
+  RecordOffset knownZero_ = -1;      // a zero byte's position, -1 before the first
+  RecordOffset noZeroFrom_ = -1;     // no zero from here to the end, -1 if not known
+};
+
+/// Scans the open file for every match of pattern and, for each hit in
+/// ascending order, asks load(anchor, triggerByte) for its record; each
+/// record it gives is added to list under its anchor (trigger + 4), and a
+/// hit it declines (std::nullopt) is passed over. Returns how many records
+/// were added.
+template <typename Payload, typename Load>
+std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, FoundRecordList<Payload>& list,
+                                 Load load, const ScanProgress& progress) {
+  std::int32_t count = 0;
+  ScanForRecords(
+      file, pattern,
+      [&](RecordOffset trigger, std::uint8_t triggerByte) {
+        const RecordOffset anchor = trigger + 4;
+        std::optional<Payload> record = load(anchor, triggerByte);
+        if (record) {
+          InsertFoundRecord(list, anchor, std::move(*record));
+          ++count;
+        }
+        return false;  // every hit, to the end of the file
+      },
+      progress);
+  return count;
+}
+
+}  // namespace brimlo
