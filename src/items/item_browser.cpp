@@ -8,6 +8,7 @@
 #include "console/field_editors.h"
 #include "console/screen_kit.h"
 #include "console/search_screen.h"
+#include "enchantments/enchantment_descriptions.h"
 #include "enchantments/enchantment_editor.h"
 #include "items/item_attributes.h"
 #include "items/item_classes.h"

@@ -23,8 +23,8 @@ void RunItemEditor(Console& console, const std::string& savePath);
 /// M edit the current item's fields, N and P move to the next or previous
 /// item (no wrap-around), R identifies and S repairs every item, T empties
 /// the current item's enchantment slots; O and Q are accepted and only
-/// redraw. Changes stay in memory. `count` is the number of items shown as
-/// the total.
+/// redraw. Changes stay in memory. The list holds at least one item;
+/// `count` is the number of items shown as the total.
 void BrowseItems(Console& console, ItemList& list, std::int32_t count);
 
 /// Writes where the item is kept, by its owner tag, and ends the line.

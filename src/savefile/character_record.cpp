@@ -26,7 +26,7 @@ template <typename Access, typename Record>
 void WalkCharacterRecord(Access& io, Record& r) {
   io.Seek(0);
   io.Text(r.name, 20);
-  io.Seek(588);
+  io.Seek(kCharacterClassOffset);
   io.Text(r.className, 14);
   io.Seek(133);
   io.Long(r.gold);

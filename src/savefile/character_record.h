@@ -56,6 +56,9 @@ struct CharacterRecord {
 /// location fields start 216 bytes before it.
 inline constexpr RecordOffset kCharacterRecordLead = 216;
 
+/// Where the class name starts, from the anchor.
+inline constexpr RecordOffset kCharacterClassOffset = 588;
+
 /// Reads every field of the record at anchor from the open file. The layout
 /// is in character_record.cpp, one walk for the load and the store.
 CharacterRecord LoadCharacterRecord(SaveFile& file, RecordOffset anchor);

@@ -9,16 +9,21 @@ namespace brimlo {
 bool TextEndFinder::EndsInFile(RecordOffset at) {
   if (knownZero_ >= at) return true;
   if (noZeroFrom_ >= 0 && at >= noZeroFrom_) return false;
-  std::array<std::uint8_t, 4096> block;
   for (RecordOffset from = at; from < file_.Size();) {
-    const std::int32_t got =
-        file_.ReadBlock(from, block.data(), std::min<std::int32_t>(block.size(), file_.Size() - from));
-    if (got <= 0) break;
-    if (const void* zero = std::memchr(block.data(), 0, static_cast<std::size_t>(got))) {
-      knownZero_ = from + static_cast<RecordOffset>(static_cast<const std::uint8_t*>(zero) - block.data());
+    // A hit's zero mostly lies a few bytes after it: the block read for one
+    // question answers the next ones too.
+    if (from < blockStart_ || from >= blockStart_ + blockLength_) {
+      blockStart_ = from;
+      blockLength_ = file_.ReadBlock(from, block_.data(), std::min<std::int32_t>(block_.size(), file_.Size() - from));
+      if (blockLength_ <= 0) break;
+    }
+    const std::uint8_t* start = block_.data() + (from - blockStart_);
+    const auto left = static_cast<std::size_t>(blockStart_ + blockLength_ - from);
+    if (const void* zero = std::memchr(start, 0, left)) {
+      knownZero_ = from + static_cast<RecordOffset>(static_cast<const std::uint8_t*>(zero) - start);
       return true;
     }
-    from += got;
+    from = blockStart_ + blockLength_;
   }
   noZeroFrom_ = at;
   return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The searches that collect every record of a kind: the items and the
 // monsters of a save.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -12,20 +13,24 @@ namespace brimlo {
 
 /// Tells whether a zero-terminated text read from a position ends inside the
 /// file, so a record whose name runs to the end of the file can be passed
-/// over instead of ending the run with a read past the end. Remembers the
-/// zero byte it last found, so questions in ascending order read the file
-/// about once in all.
+/// over instead of ending the run with a read past the end. Keeps the block
+/// it last read and the zero byte it last found, so questions in ascending
+/// order read the file about once in all. The file is only read while a
+/// finder is in use.
 class TextEndFinder {
  public:
   explicit TextEndFinder(SaveFile& file) : file_(file) {}
-  /// True when ReadText at `at` stops inside the file: some byte after the
-  /// first one, at or past at + 1, is zero.
+  /// True when some byte at or after `at` is zero: a ReadText at at - 1,
+  /// which takes its first byte whatever it is, then stops inside the file.
   bool EndsInFile(RecordOffset at);
 
  private:
   SaveFile& file_;
   RecordOffset knownZero_ = -1;      // a zero byte's position, -1 before the first
   RecordOffset noZeroFrom_ = -1;     // no zero from here to the end, -1 if not known
+  std::array<std::uint8_t, 4096> block_{};  // the bytes from blockStart_ on
+  RecordOffset blockStart_ = 0;
+  std::int32_t blockLength_ = 0;
 };
 
 /// Scans the open file for every match of pattern and, for each hit in

@@ -1,0 +1,67 @@
+#include "pictures/picture_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "test_console.h"
+
+namespace brimlo::test {
+namespace {
+
+// Writes the picture's text over a row filled with "x", so the row shows
+// exactly the bytes written, trailing blanks included.
+std::string WrittenText(std::uint8_t pictureIndex, std::uint8_t pictureGroup) {
+  Console console = MakeTestConsole("");
+  Write(console, std::string(kScreenColumns, 'x'));
+  GotoXY(console, 1, 1);
+  WritePictureName(console, pictureIndex, pictureGroup);
+  EXPECT_EQ(WhereX(console), 1);
+  EXPECT_EQ(WhereY(console), 2);
+  const std::string row = RowBytes(console.screen, 1);
+  return row.substr(0, row.find_first_of('x'));
+}
+
+TEST(PictureNames, NameTheTablesPairsAndShowEveryOtherPairByItsNumbers) {
+  struct Case {
+    std::uint8_t index;
+    std::uint8_t group;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {0, 99, "Water Fountain"},  // the first entry of the table
+      {130, 99, "Word Banners"},
+      {140, 99, "Word Banners"},
+      {150, 99, "Word Banners"},
+      {151, 99, "151 99 "},       // just past the range
+      {10, 99, "10  99 "},        // a gap of a group in the table
+      {200, 99, "200 99 "},
+      {3, 100, "Red Jeweled Gold Chalice"},
+      {5, 100, "Red Jeweled Gold Chalice"},
+      {36, 119, "Short Tunic"},
+      {36, 120, "Short Tunic"},   // the female clothes are the male ones
+      {164, 120, "Short Tunic"},  // 36 + 128
+      {165, 120, "165 120 "},
+      {237, 119, "Vest"},         // 109 + 128, the last of the clothes
+      {238, 119, "238 119 "},
+      {164, 125, "Tower Shield"},  // 36 + 128, the last of the armor
+      {165, 125, "165 125 "},
+      {130, 104, "Book"},
+      {131, 104, "131 104 "},     // listed by the picker, not named
+      {8, 216, "Hircine Ring"},   // the last entry of the table
+      {9, 216, "9   216 "},
+      {140, 107, "140 107 "},     // a group outside the table
+      {7, 0, "7   0  "},
+      {255, 255, "255 255 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("index " + std::to_string(c.index) + " group " + std::to_string(c.group));
+    EXPECT_EQ(WrittenText(c.index, c.group), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace brimlo::test
