@@ -15,6 +15,12 @@ void WriteLabeledNumber(Console& console, std::string_view label, std::int64_t v
   WriteLabeledText(console, label, std::to_string(value));
 }
 
+std::string RightAligned(std::int64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
 std::string_view NameOrUnknown(std::span<const std::string_view> names, std::size_t code) {
   return code < names.size() ? names[code] : "Unknown";
 }

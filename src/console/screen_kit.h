@@ -26,6 +26,10 @@ void WriteLabeledText(Console& console, std::string_view label, std::string_view
 /// padding, and ends the line. Unsigned fields pass their unsigned value.
 void WriteLabeledNumber(Console& console, std::string_view label, std::int64_t value);
 
+/// `value` in decimal, "-" when negative, right-aligned in `width`
+/// characters; a longer number is written whole.
+std::string RightAligned(std::int64_t value, std::size_t width);
+
 /// The entry of `names` for `code`, or "Unknown" when the table holds no such entry.
 std::string_view NameOrUnknown(std::span<const std::string_view> names, std::size_t code);
 

@@ -15,4 +15,14 @@ void RunSearchScreen(Console& console, std::string_view heading,
   });
 }
 
+void ShowNothingFound(Console& console, std::string_view message) {
+  WriteLine(console, " ");
+  WriteLine(console, " ");
+  WriteLine(console, " ");
+  WriteLine(console, message);
+  WriteLine(console, " ");
+  WriteLine(console, "Press any key to continue.");
+  ReadKeyPress(console);
+}
+
 }  // namespace brimlo

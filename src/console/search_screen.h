@@ -21,4 +21,9 @@ using SearchProgress = std::function<void(std::int32_t figure)>;
 void RunSearchScreen(Console& console, std::string_view heading,
                      const std::function<void(const SearchProgress&)>& scan);
 
+/// Ends a search that found nothing: below its output, without clearing,
+/// three lines holding a single space, `message`, a line holding a single
+/// space and "Press any key to continue.", then waits for one key press.
+void ShowNothingFound(Console& console, std::string_view message);
+
 }  // namespace brimlo

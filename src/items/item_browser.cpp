@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/defer_interrupts.h"
 #include "console/field_editors.h"
 #include "console/screen_kit.h"
 #include "console/search_screen.h"
@@ -46,18 +45,11 @@ static_assert([] {
   return true;
 }());
 
-// A number right-aligned in 3 characters; a longer one is written whole.
-std::string RightAligned3(std::int32_t value) {
-  std::string text = std::to_string(value);
-  if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
-  return text;
-}
-
 void DrawItemScreen(Console& console, const ItemRecord& item, std::int32_t number, std::int32_t count,
                     bool hasNext, bool hasPrevious) {
   ClearScreen(console);
   WriteTitleLine(console);
-  Write(console, "Item number " + RightAligned3(number) + " out of " + RightAligned3(count));
+  Write(console, "Item number " + RightAligned(number, 3) + " out of " + RightAligned(count, 3));
   WriteItemOwner(console, item.ownerTag);
   WriteLabeledText(console, "1. Name         ", item.name);
   Write(console, "2. Item Type    ");
@@ -102,22 +94,6 @@ int CountedEnchantments(const ItemRecord& item) {
 }
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
-
-void WriteBackItems(const std::string& savePath, ItemList& list) {
-  bool anyChanged = false;
-  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
-    anyChanged = anyChanged || node->record.Changed();
-  }
-  if (!anyChanged) return;
-  // Ctrl-C waits until every changed item is in the file.
-  const DeferInterrupts wholeWriteBack;
-  SaveFile file;
-  file.Open(savePath);
-  WriteBackFoundRecords(list, [&file](RecordOffset anchor, const ItemRecord& item) {
-    StoreItemRecord(file, anchor, item);
-  });
-  file.Close();
-}
 
 }  // namespace
 
@@ -168,14 +144,12 @@ void RepairAllItems(ItemList& list) {
 }
 
 void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
-  auto current = FirstFoundRecord(list);
-  std::int32_t number = 1;
+  FoundRecordCursor<ItemRecord> shown = FirstFoundRecordCursor(list);
   const std::string allowed = MenuChoices(kItemScreenKeys);
   for (;;) {
-    ItemRecord& item = current->record.edited;
-    const bool hasNext = HasNextFoundRecord(current);
-    const bool hasPrevious = HasPreviousFoundRecord(current);
-    DrawItemScreen(console, item, number, count, hasNext, hasPrevious);
+    ItemRecord& item = shown.node->record.edited;
+    DrawItemScreen(console, item, shown.number, count, HasNextFoundRecord(shown.node),
+                   HasPreviousFoundRecord(shown.node));
     const char choice = ToUpperChoice(ReadMenuChoice(console, allowed));
     switch (choice) {
       case '0':
@@ -223,16 +197,10 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
         EditLongField(console, 12, item.itemValue);
         break;
       case 'N':
-        if (hasNext) {
-          ++current;
-          ++number;
-        }
+        StepToNextFoundRecord(shown);
         break;
       case 'P':
-        if (hasPrevious) {
-          --current;
-          --number;
-        }
+        StepToPreviousFoundRecord(shown);
         break;
       case 'R':
         IdentifyAllItems(list);
@@ -264,16 +232,10 @@ void RunItemEditor(Console& console, const std::string& savePath) {
   file.Close();
   if (count > 0) {
     BrowseItems(console, list, count);
-    WriteBackItems(savePath, list);
+    WriteBackFoundRecords(savePath, list, StoreItemRecord);
     return;
   }
-  WriteLine(console, " ");
-  WriteLine(console, " ");
-  WriteLine(console, " ");
-  WriteLine(console, "No Items Found");
-  WriteLine(console, " ");
-  WriteLine(console, "Press any key to continue.");
-  ReadKeyPress(console);
+  ShowNothingFound(console, "No Items Found");
 }
 
 }  // namespace brimlo

@@ -1,10 +1,13 @@
 #pragma once
 // FoundRecordList: the records a scan found, in file order, each kept as
 // loaded and as edited.
+#include <cstdint>
 #include <iterator>
 #include <list>
+#include <string>
 #include <utility>
 
+#include "base/defer_interrupts.h"
 #include "savefile/kept_record.h"
 #include "savefile/save_file.h"
 
@@ -80,6 +83,35 @@ bool HasPreviousFoundRecord(Link node) {
   return std::prev(node)->key != kFoundRecordHeadKey;
 }
 
+/// The record a browser shows, and its 1-based position in the list.
+template <typename Payload>
+struct FoundRecordCursor {
+  typename FoundRecordList<Payload>::Link node;
+  std::int32_t number = 1;
+};
+
+/// A cursor on the first real node, numbered 1.
+template <typename Payload>
+FoundRecordCursor<Payload> FirstFoundRecordCursor(FoundRecordList<Payload>& list) {
+  return {FirstFoundRecord(list), 1};
+}
+
+/// Moves to the next record and counts up; on the last record, stays.
+template <typename Payload>
+void StepToNextFoundRecord(FoundRecordCursor<Payload>& cursor) {
+  if (!HasNextFoundRecord(cursor.node)) return;
+  ++cursor.node;
+  ++cursor.number;
+}
+
+/// Moves to the previous record and counts down; on the first, stays.
+template <typename Payload>
+void StepToPreviousFoundRecord(FoundRecordCursor<Payload>& cursor) {
+  if (!HasPreviousFoundRecord(cursor.node)) return;
+  --cursor.node;
+  --cursor.number;
+}
+
 /// Visits the real nodes from first to last and calls store(key, record)
 /// for each one whose record the user changed; returns how many it stored.
 /// An unchanged record is left alone, so leaving without edits leaves the
@@ -92,6 +124,27 @@ int WriteBackFoundRecords(FoundRecordList<Payload>& list, Store store) {
     store(node->key, node->record.edited);
     ++stored;
   }
+  return stored;
+}
+
+/// Writes back every changed record of the list into the save at path with
+/// store(file, key, record), first to last, through one opening of the file;
+/// the file is not opened at all when no record changed. Signals that end the
+/// program wait until every changed record is in the file. Returns how many
+/// records it stored.
+template <typename Payload, typename Store>
+int WriteBackFoundRecords(const std::string& savePath, FoundRecordList<Payload>& list, Store store) {
+  bool anyChanged = false;
+  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey && !anyChanged; ++node) {
+    anyChanged = node->record.Changed();
+  }
+  if (!anyChanged) return 0;
+  const DeferInterrupts wholeWriteBack;
+  SaveFile file;
+  file.Open(savePath);
+  const int stored = WriteBackFoundRecords(
+      list, [&](RecordOffset key, const Payload& record) { store(file, key, record); });
+  file.Close();
   return stored;
 }
 

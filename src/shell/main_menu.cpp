@@ -9,12 +9,12 @@
 #include "console/field_editors.h"
 #include "console/screen_kit.h"
 #include "items/item_browser.h"
+#include "monsters/monster_browser.h"
 
 namespace brimlo {
 namespace {
 
-// The menu's own lines below the character screens': the monster editor
-// (still to come: its key only draws the menu again) and the item editor.
+// The menu's own lines below the character screens': the monster and item editors.
 constexpr std::array<std::string_view, 2> kEditorLines = {
     "8. Monster Editor",
     "9. Item Editor",
@@ -34,6 +34,10 @@ void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord&
     for (const std::string_view line : kEditorLines) WriteLine(console, line);
     const char choice = ReadMenuChoice(console, allowed);
     if (choice == '0') return;
+    if (choice == '8') {
+      RunMonsterEditor(console, savePath);
+      continue;
+    }
     if (choice == '9') {
       RunItemEditor(console, savePath);
       continue;

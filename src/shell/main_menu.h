@@ -7,9 +7,9 @@
 namespace brimlo {
 
 /// The hub: the character header and the nine menu lines, until "0". Keys 1
-/// to 7 open the character screens on the player's record in memory; key 9
-/// runs the item editor on the save at savePath, which writes back the items
-/// changed in it. The menu itself writes nothing to the save.
+/// to 7 open the character screens on the player's record in memory; keys 8
+/// and 9 run the monster and item editors on the save at savePath, which
+/// write back the monsters and items changed in them. The menu itself writes nothing to the save.
 void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord& player);
 
 }  // namespace brimlo

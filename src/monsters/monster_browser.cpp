@@ -1,0 +1,80 @@
+#include "monsters/monster_browser.h"
+
+#include <string>
+
+#include "character/character_screens.h"
+#include "console/field_editors.h"
+#include "console/screen_kit.h"
+#include "console/search_screen.h"
+#include "savefile/monster_search.h"
+#include "savefile/save_file.h"
+
+namespace brimlo {
+namespace {
+
+// The keys 8 and 9 follow the seven character screens' and only redraw.
+constexpr std::size_t kIdleKeys = 2;
+
+void DrawMonsterScreen(Console& console, const FoundRecordCursor<CharacterRecord>& shown,
+                       std::int32_t count) {
+  const CharacterRecord& monster = shown.node->record.edited;
+  ClearScreen(console);
+  WriteTitleLine(console);
+  WriteLine(console, " ");
+  WriteLine(console, "Monster number " + RightAligned(shown.number, 3) + " out of " + RightAligned(count, 3));
+  WriteLabeledText(console, "Name:      ", monster.name + " ");
+  WriteLabeledText(console, "Class:     ", monster.className + " ");
+  WriteLine(console, " ");
+  WriteLabeledNumber(console, "File location: ", shown.node->key);
+  WriteLine(console, " ");
+  WriteLine(console, "Which do you wish to edit (0 to exit)");
+  WriteCharacterScreenLines(console);
+  WriteLine(console, " ");
+  // A line left out leaves no gap: the choice is read right below the last one.
+  if (HasNextFoundRecord(shown.node)) WriteLine(console, "N. Next Monster ");
+  if (HasPreviousFoundRecord(shown.node)) WriteLine(console, "P. Previous Monster ");
+}
+
+}  // namespace
+
+void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
+  FoundRecordCursor<CharacterRecord> shown = FirstFoundRecordCursor(list);
+  const std::string allowed = MenuChoices(kCharacterScreenCount + kIdleKeys, kMenuRows, "0NPnp");
+  for (;;) {
+    DrawMonsterScreen(console, shown, count);
+    const char choice = ToUpperChoice(ReadMenuChoice(console, allowed));
+    switch (choice) {
+      case '0':
+        return;
+      case 'N':
+        StepToNextFoundRecord(shown);
+        break;
+      case 'P':
+        StepToPreviousFoundRecord(shown);
+        break;
+      default:  // 1 to 7 open a character screen on the monster; 8 and 9 only redraw
+        RunCharacterScreen(console, choice, shown.node->record.edited);
+        break;
+    }
+  }
+}
+
+void RunMonsterEditor(Console& console, const std::string& savePath) {
+  MonsterList list;
+  std::int32_t count = 0;
+  SaveFile file;
+  file.Open(savePath);
+  RunSearchScreen(console, "Searching for Monster Data (this will take a while)",
+                  [&](const SearchProgress& progress) { count = SearchMonsterRecords(file, list, progress); });
+  file.Close();
+  if (count > 0) {
+    BrowseMonsters(console, list, count);
+    WriteBackFoundRecords(savePath, list, [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
+      StoreCharacterRecord(file, anchor, monster);
+    });
+    return;
+  }
+  ShowNothingFound(console, "No Monsters Found");
+}
+
+}  // namespace brimlo

@@ -1,0 +1,29 @@
+#pragma once
+// The monster editor: every monster of the save found, shown one screen a
+// monster, edited with the character screens and written back when the user
+// leaves with "0".
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "savefile/character_record.h"
+#include "savefile/found_record_list.h"
+
+namespace brimlo {
+
+using MonsterList = FoundRecordList<CharacterRecord>;
+
+/// Searches the save at savePath for every monster under the search screen;
+/// with monsters found, browses them and then writes back each monster the
+/// user changed, at its own anchor; with none, writes "No Monsters Found"
+/// below the search and waits for one key. The file is open only during the
+/// search and the write-back. The player's record is never touched.
+void RunMonsterEditor(Console& console, const std::string& savePath);
+
+/// The monster screen on the list's first monster, until "0": keys 1 to 7
+/// open the character screens on the current monster's record, N and P move
+/// to the next or previous monster (no wrap-around), 8 and 9 are accepted and
+/// only redraw. Changes stay in memory. `count` is the total shown.
+void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count);
+
+}  // namespace brimlo

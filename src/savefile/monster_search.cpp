@@ -1,0 +1,27 @@
+#include "savefile/monster_search.h"
+
+#include <optional>
+
+#include "savefile/record_search.h"
+
+namespace brimlo {
+
+std::int32_t SearchMonsterRecords(SaveFile& file, FoundRecordList<CharacterRecord>& list,
+                                  const ScanProgress& progress) {
+  InitFoundRecordList(list);
+  TextEndFinder textEnds(file);
+  return CollectFoundRecords(
+      file, kMonsterPattern, list,
+      [&](RecordOffset anchor, std::uint8_t) -> std::optional<CharacterRecord> {
+        // The numbers up to +612 always lie inside the file (the scan stops
+        // 700 bytes before its end); the texts at +0 and +588 may not end there.
+        if (anchor < kCharacterRecordLead) return std::nullopt;
+        if (!textEnds.EndsInFile(anchor + 1) || !textEnds.EndsInFile(anchor + kCharacterClassOffset + 1)) {
+          return std::nullopt;
+        }
+        return LoadCharacterRecord(file, anchor);
+      },
+      progress);
+}
+
+}  // namespace brimlo
