@@ -78,4 +78,12 @@ const MonsterSave& GeneratedMonsterSave(int monsters) {
   return cache.monsterSaves.emplace(monsters, std::move(save)).first->second;
 }
 
+std::string WriteBenchFile(const std::string& relative, const std::vector<std::uint8_t>& bytes) {
+  SaveCache& cache = Cache();
+  cache.directory.WriteFile(relative, bytes);
+  const std::string path = cache.directory.Path() + relative;
+  SyncFile(path);
+  return path;
+}
+
 }  // namespace brimlo::bench

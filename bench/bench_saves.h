@@ -35,4 +35,10 @@ struct MonsterSave {
 /// (and the player and a few items), written and kept as GeneratedBenchSave's.
 const MonsterSave& GeneratedMonsterSave(int monsters);
 
+/// Writes bytes to relative (e.g. "items/SAVETREE.DAT") in the directory the
+/// saves above live in, replacing any file there, syncs it to disk (it stays
+/// in the page cache) and returns its path. For benchmarks that make saves of
+/// their own and keep them for the process.
+std::string WriteBenchFile(const std::string& relative, const std::vector<std::uint8_t>& bytes);
+
 }  // namespace brimlo::bench

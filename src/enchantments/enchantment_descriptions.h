@@ -6,8 +6,13 @@
 
 namespace brimlo {
 
-/// Writes the text of one enchantment slot at the cursor and ends the line:
-/// a single space for an empty slot (-1), otherwise its value in decimal.
+/// Writes the text of one enchantment slot (type code in the low 16 bits,
+/// parameter in the high 16 bits) at the cursor and ends the line. A type
+/// with a fixed text shows it whatever the parameter; a type with a word
+/// list or a spell shows its prefix and the parameter's word or spell name.
+/// A value the tables do not describe shows as its signed decimal number,
+/// after the type's prefix where the type has one. An empty slot (-1) shows
+/// as a single space.
 void WriteEnchantmentDescription(Console& console, std::int32_t slot);
 
 }  // namespace brimlo

@@ -17,9 +17,10 @@ extern const std::array<std::string_view, 100> SpellNames;
 /// "ERROR" for 100 to 255; from 256 on `text` is left as the caller set it.
 void SpellName(std::uint16_t number, std::string& text);
 
-/// The spell list: clears the screen, lists the spells with their numbers,
-/// and reads a spell number into `spell` after "Which one: ", preset to 1;
-/// whatever number is typed is kept, listed or not.
+/// The spell list: clears the screen, lists the named spells with their
+/// numbers, and reads a spell number of up to 4 digits into `spell` right
+/// after "Which one: ", preset to 1; whatever number is typed is kept,
+/// listed or not.
 void PickSpell(Console& console, std::uint16_t& spell);
 
 }  // namespace brimlo

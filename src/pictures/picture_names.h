@@ -7,12 +7,18 @@
 namespace brimlo {
 
 /// Writes the picture of (pictureIndex, pictureGroup) at the cursor and ends
-/// the line: its number form, the index then the group, each left-aligned in
-/// 3 characters and followed by a space ("7   0  ", "200 99 ").
+/// the line: its name where the table of picture names has one (576 pictures
+/// in 16 groups), else its number form: the index and the group, each
+/// left-aligned in 3 characters, with one space between ("7   0  ",
+/// "200 99 ").
 void WritePictureName(Console& console, std::uint8_t pictureIndex, std::uint8_t pictureGroup);
 
-/// Lets the user choose a picture group and a picture in it; changes both
-/// bytes in place. Not offered yet: returns at once with both unchanged.
+/// Clears the screen, shows the group menu and edits `pictureGroup` in place
+/// (up to 3 digits), which is stored as soon as Enter is pressed. For a group
+/// on the menu it then clears the screen, shows that group's list and edits
+/// `pictureIndex` the same way; for any other group it returns with
+/// `pictureIndex` unchanged. Neither number is checked against the lists.
+/// The caller redraws its own screen afterwards.
 void PickPicture(Console& console, std::uint8_t& pictureIndex, std::uint8_t& pictureGroup);
 
 }  // namespace brimlo

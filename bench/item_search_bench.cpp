@@ -1,0 +1,495 @@
+// The item editor's file work on saves of 16 to 256 MiB: the search that
+// finds every item and loads each one from the same open file, and the
+// write-back of every changed item through one open file, each beside the
+// floor it is held against (reading the file once, writing it once). Two
+// kinds of filler: the generator's, and small 32-bit numbers, where a
+// trigger byte followed by three zero bytes turns up every 230 bytes or so.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "base/defer_interrupts.h"
+#include "bench_saves.h"
+#include "generated_save.h"
+#include "save_bytes.h"
+#include "savefile/found_record_list.h"
+#include "savefile/item_record.h"
+#include "savefile/item_search.h"
+#include "savefile/kept_record.h"
+#include "savefile/record_scan.h"
+#include "savefile/save_file.h"
+
+namespace brimlo::bench {
+namespace {
+
+constexpr std::int64_t kMiB = 1 << 20;
+constexpr std::int64_t kIoBlock = kMiB;
+constexpr std::int64_t kCacheLine = 64;
+
+using ItemList = FoundRecordList<ItemRecord>;
+
+enum class Filler { kGenerated, kSmallNumbers };
+
+/// A save holding many items, written once per process, and the items a
+/// search of it must find.
+struct ItemSave {
+  std::string path;
+  /// A second copy of the file for the write-back benchmarks, which change it.
+  std::string writeBackPath;
+  std::int64_t size = 0;
+  std::vector<RecordOffset> anchors;  // ascending
+  std::vector<ItemRecord> items;      // as the search loads them, ownerTag set
+  /// Positions up to the scan's bound holding a trigger byte, and those of
+  /// them followed by three zero bytes.
+  std::int64_t triggerBytes = 0;
+  std::int64_t candidates = 0;
+  /// Full item patterns the filler made by chance and that were broken
+  /// before the file was written (small-number filler only).
+  std::int64_t brokenMatches = 0;
+};
+
+ItemRecord ToItemRecord(const test::ItemFields& f, std::uint8_t trigger) {
+  ItemRecord r;
+  r.name = f.name;
+  r.itemClass = f.itemClass;
+  r.itemSubtype = f.itemSubtype;
+  r.itemValue = f.itemValue;
+  r.word40 = f.word40;
+  r.idByte = f.idByte;
+  r.byte43 = f.byte43;
+  r.quality = f.quality;
+  r.maxQuality = f.maxQuality;
+  r.word48 = f.word48;
+  r.pictureIndex = f.pictureIndex;
+  r.pictureGroup = f.pictureGroup;
+  r.word52 = f.word52;
+  r.material = f.material;
+  r.armorType = f.armorType;
+  r.color = f.color;
+  r.weight = f.weight;
+  r.word59 = f.word59;
+  r.enchantPoints = f.enchantPoints;
+  r.long63 = f.long63;
+  r.enchantments = f.enchantments;
+  r.ownerTag = trigger;
+  return r;
+}
+
+// Counts what the scan meets on its way: every trigger byte it examines,
+// and those a trigger byte and three zeros make a candidate.
+void CountCandidates(const std::vector<std::uint8_t>& bytes, ItemSave& save) {
+  const std::size_t last = bytes.size() - static_cast<std::size_t>(kItemPattern.endMargin);
+  for (std::size_t p = 0; p <= last; ++p) {
+    const std::uint8_t b = bytes[p];
+    if (b != test::kOwnedItemTrigger && b != test::kShelfItemTrigger) continue;
+    ++save.triggerBytes;
+    if (bytes[p + 1] == 0 && bytes[p + 2] == 0 && bytes[p + 3] == 0) ++save.candidates;
+  }
+}
+
+// Small and fast; the filler needs no better.
+struct XorShift {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+constexpr const char* kItemNames[] = {"Dagger", "Iron Longsword", "Steel Claymore", "Leather Cuirass",
+                                      "Elven Gauntlets", "Silver Ring", "Amulet of Resistance", "Potion",
+                                      "Dwarven Mace", "Chain Helm", "Ebony Katana", "Buckler"};
+
+// An item whose fields hold no trigger byte followed by three zero bytes.
+test::ItemFields MakePlainItem(XorShift& random) {
+  test::ItemFields item;
+  item.name = kItemNames[random.Next() % std::size(kItemNames)];
+  item.itemClass = static_cast<std::int16_t>(2 + random.Next() % 24);
+  item.itemSubtype = static_cast<std::int16_t>(random.Next() % 18);
+  item.itemValue = static_cast<std::int32_t>(100 + random.Next() % 4900);
+  item.maxQuality = static_cast<std::uint16_t>(100 + random.Next() % 2900);
+  item.quality = static_cast<std::uint16_t>(item.maxQuality - random.Next() % (item.maxQuality / 2));
+  item.pictureIndex = static_cast<std::uint8_t>(random.Next() % 40);
+  item.pictureGroup = static_cast<std::uint8_t>(100 + random.Next() % 100);
+  item.material = static_cast<std::uint8_t>(random.Next() % 10);
+  item.color = static_cast<std::uint8_t>(4 * (random.Next() % 20));
+  item.weight = static_cast<std::int16_t>(4 + random.Next() % 300);
+  return item;
+}
+
+// A save of size bytes whose filler is little-endian 32-bit numbers, fifteen
+// in sixteen of them 0 to 100 (the rest any value), so about one number in
+// 54 is a trigger byte and three zeros; `items` item records are spread
+// evenly over it, one in ten on a shelf. Every full item pattern the filler
+// makes by chance is broken by setting the first of its three zero bytes to
+// 1 (the number grows by 256), so the items placed are the only matches in
+// the file.
+test::SaveBuilder MakeSmallNumberSave(std::size_t size, int items, ItemSave& save) {
+  test::SaveBuilder builder(size);
+  std::vector<std::uint8_t>& bytes = builder.Data();
+  XorShift random{0x9E3779B97F4A7C15ull ^ size ^ static_cast<std::uint64_t>(items)};
+  for (std::size_t at = 0; at + 4 <= size; at += 4) {
+    const std::uint64_t r = random.Next();
+    const auto value = static_cast<std::uint32_t>((r & 15) == 0 ? r >> 32 : (r >> 8) % 101);
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  // Items from 4 KiB on, the last trigger well before the scan's bound.
+  const std::size_t first = 4096;
+  const std::size_t spacing = (size - 2 * first) / static_cast<std::size_t>(items);
+  if (spacing < 4 + kItemRecordEnd + 1 + 64) throw std::invalid_argument("MakeSmallNumberSave: too many items");
+  for (int i = 0; i < items; ++i) {
+    const std::size_t anchor = first + static_cast<std::size_t>(i) * spacing + 4;
+    const std::uint8_t trigger = i % 10 == 9 ? test::kShelfItemTrigger : test::kOwnedItemTrigger;
+    const test::ItemFields item = MakePlainItem(random);
+    builder.Item(anchor, item, trigger);
+    save.anchors.push_back(static_cast<RecordOffset>(anchor));
+    save.items.push_back(ToItemRecord(item, trigger));
+  }
+  std::size_t nextItem = 0;
+  for (RecordOffset p : test::FindPatternTriggers(bytes, {test::kOwnedItemTrigger, test::kShelfItemTrigger})) {
+    const auto at = static_cast<std::size_t>(p);
+    while (nextItem < save.anchors.size() && static_cast<std::size_t>(save.anchors[nextItem]) + kItemRecordEnd < at) {
+      ++nextItem;
+    }
+    if (nextItem < save.anchors.size()) {
+      const auto anchor = static_cast<std::size_t>(save.anchors[nextItem]);
+      if (at == anchor - 4) continue;  // an item placed here
+      if (at >= anchor - 4) throw std::logic_error("MakeSmallNumberSave: an item's fields hold an item pattern");
+    }
+    // The zeros follow a filler byte that is no item's trigger, so they lie
+    // in the filler too.
+    bytes[at + 1] = 0x01;
+    ++save.brokenMatches;
+  }
+  return builder;
+}
+
+// A generated save with items * 9 / 10 owned items and the rest on shelves.
+std::vector<std::uint8_t> MakeGeneratedItemSave(std::size_t size, int items, ItemSave& save) {
+  const int shelf = items / 10;
+  test::GeneratedSave generated = test::GenerateSave(
+      test::SaveRecipe{.seed = 7, .targetSize = size, .ownedItems = items - shelf, .shelfItems = shelf});
+  save.anchors = std::move(generated.itemAnchors);
+  for (std::size_t i = 0; i < generated.items.size(); ++i) {
+    save.items.push_back(ToItemRecord(generated.items[i], generated.itemTriggers[i]));
+  }
+  return std::move(generated.bytes);
+}
+
+const ItemSave& CachedItemSave(Filler filler, std::int64_t size, int items) {
+  static std::map<std::tuple<Filler, std::int64_t, int>, ItemSave> cache;
+  const auto key = std::make_tuple(filler, size, items);
+  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  ItemSave save;
+  save.size = size;
+  const std::string directory = std::string(filler == Filler::kGenerated ? "items-generated-" : "items-numbers-") +
+                                std::to_string(size) + "-" + std::to_string(items) + "/";
+  {
+    std::vector<std::uint8_t> bytes =
+        filler == Filler::kGenerated ? MakeGeneratedItemSave(static_cast<std::size_t>(size), items, save)
+                                     : std::move(MakeSmallNumberSave(static_cast<std::size_t>(size), items, save).Data());
+    CountCandidates(bytes, save);
+    save.path = WriteBenchFile(directory + "SAVETREE.DAT", bytes);
+    save.writeBackPath = WriteBenchFile(directory + "WRITEBACK.DAT", bytes);
+  }
+  return cache.emplace(key, std::move(save)).first->second;
+}
+
+// A file of size bytes for the write reference, in the same directory.
+const std::string& CachedWriteReferenceFile(std::int64_t size) {
+  static std::map<std::int64_t, std::string> cache;
+  if (auto found = cache.find(size); found != cache.end()) return found->second;
+  const std::string path = WriteBenchFile("write-reference-" + std::to_string(size) + "/REFERENCE.DAT",
+                                          std::vector<std::uint8_t>(static_cast<std::size_t>(size), 0x55));
+  return cache.emplace(size, path).first->second;
+}
+
+Filler FillerOf(const benchmark::State& state) {
+  return state.range(2) == 0 ? Filler::kGenerated : Filler::kSmallNumbers;
+}
+
+const ItemSave& SaveFor(const benchmark::State& state) {
+  return CachedItemSave(FillerOf(state), state.range(0), static_cast<int>(state.range(1)));
+}
+
+// Empty when the list holds exactly the save's items, else what differs.
+std::string CompareFound(const ItemSave& save, ItemList& list, std::int32_t count) {
+  if (count != static_cast<std::int32_t>(save.items.size())) {
+    return "found " + std::to_string(count) + " items, not " + std::to_string(save.items.size());
+  }
+  std::size_t i = 0;
+  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node, ++i) {
+    if (i >= save.items.size() || node->key != save.anchors[i] || !(node->record.loaded == save.items[i])) {
+      return "item " + std::to_string(i) + " at " + std::to_string(node->key) + " is not the one placed";
+    }
+  }
+  return i == save.items.size() ? "" : "the list is short";
+}
+
+void SetFileCounters(benchmark::State& state, const ItemSave& save) {
+  state.SetBytesProcessed(state.iterations() * save.size);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(save.items.size()));
+  state.counters["triggers"] = static_cast<double>(save.triggerBytes);
+  state.counters["candidates"] = static_cast<double>(save.candidates);
+  if (FillerOf(state) == Filler::kSmallNumbers) state.counters["broken"] = static_cast<double>(save.brokenMatches);
+}
+
+// ---------------------------------------------------------------------------
+// The search and its floor
+
+// The item editor's search as it runs: open, scan with every hit loaded
+// through the same file into a fresh list, close. No progress is drawn.
+void BM_ItemSearch(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  {
+    SaveFile file;
+    file.Open(save.path);
+    ItemList list;
+    const std::int32_t count = SearchItemRecords(file, list, {});
+    file.Close();
+    if (const std::string problem = CompareFound(save, list, count); !problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      return;
+    }
+  }
+  ItemList list;
+  for (auto _ : state) {
+    SaveFile file;
+    file.Open(save.path);
+    const std::int32_t count = SearchItemRecords(file, list, {});
+    file.Close();
+    benchmark::DoNotOptimize(count);
+    // The editor starts from an empty list: the last one goes untimed.
+    state.PauseTiming();
+    list.nodes.clear();
+    state.ResumeTiming();
+  }
+  SetFileCounters(state, save);
+}
+
+// The search's two halves apart, to show where its time goes: the pattern
+// scan with no load at its hits ...
+void BM_ItemScanOnly(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  for (auto _ : state) {
+    SaveFile file;
+    file.Open(save.path);
+    std::int64_t hits = 0;
+    ScanForRecords(
+        file, kItemPattern, [&](RecordOffset, std::uint8_t) { return ++hits, false; }, {});
+    file.Close();
+    if (hits != static_cast<std::int64_t>(save.items.size())) {
+      state.SkipWithError("the scan did not find the items placed");
+      break;
+    }
+  }
+  SetFileCounters(state, save);
+}
+
+// ... and the loads alone, at the known anchors in ascending order on one
+// open file.
+void BM_ItemLoadsOnly(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  for (auto _ : state) {
+    SaveFile file;
+    file.Open(save.path);
+    for (RecordOffset anchor : save.anchors) {
+      ItemRecord record = LoadItemRecord(file, anchor);
+      benchmark::DoNotOptimize(record);
+    }
+    file.Close();
+  }
+  SetFileCounters(state, save);
+}
+
+// The floor for any scan: open, pread the whole file in 1 MiB blocks and
+// read one byte of every cache line of each block, close.
+void BM_ReadFileOnce(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(kIoBlock));
+  for (auto _ : state) {
+    const int fd = ::open(save.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("cannot open the save");
+      break;
+    }
+    std::int64_t total = 0;
+    std::uint64_t sum = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd, block.data(), block.size(), total);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; i += kCacheLine) sum += block[static_cast<std::size_t>(i)];
+      total += n;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(sum);
+    if (total != save.size) {
+      state.SkipWithError("short read of the save");
+      break;
+    }
+  }
+  SetFileCounters(state, save);
+}
+
+// ---------------------------------------------------------------------------
+// The write-back and its floor
+
+// Two lists of the save's items, each with every quality changed: `forward`
+// changes each quality from the file's to that with its lowest bit flipped,
+// `backward` changes it back. Writing back the one, then the other, leaves
+// the file as it was.
+struct WriteBackLists {
+  ItemList forward;
+  ItemList backward;
+};
+
+WriteBackLists MakeWriteBackLists(const ItemSave& save) {
+  WriteBackLists lists;
+  InitFoundRecordList(lists.forward);
+  InitFoundRecordList(lists.backward);
+  for (std::size_t i = 0; i < save.items.size(); ++i) {
+    ItemRecord flipped = save.items[i];
+    flipped.quality ^= 1;
+    InsertFoundRecord(lists.forward, save.anchors[i], save.items[i])->record.edited = flipped;
+    InsertFoundRecord(lists.backward, save.anchors[i], flipped)->record.edited = save.items[i];
+  }
+  return lists;
+}
+
+// The item editor's write-back as it runs when it leaves: see whether any
+// item changed, then one open file, one store per changed item, close.
+void WriteBackItemList(const std::string& path, ItemList& list) {
+  bool anyChanged = false;
+  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
+    anyChanged = anyChanged || node->record.Changed();
+  }
+  if (!anyChanged) return;
+  const DeferInterrupts wholeWriteBack;
+  SaveFile file;
+  file.Open(path);
+  WriteBackFoundRecords(list, [&file](RecordOffset anchor, const ItemRecord& item) {
+    StoreItemRecord(file, anchor, item);
+  });
+  file.Close();
+}
+
+// Writes the file's dirty pages out with the clock stopped, so that the
+// kernel's writeback does not run into the next timed pass.
+void SyncUntimed(benchmark::State& state, const std::string& path) {
+  state.PauseTiming();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+  state.ResumeTiming();
+}
+
+// Every item of the save changed (its quality), written back; the file is
+// left as it was and checked by a search afterwards.
+void BM_ItemWriteBack(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  WriteBackLists lists = MakeWriteBackLists(save);
+  bool flipped = false;
+  for (auto _ : state) {
+    WriteBackItemList(save.writeBackPath, flipped ? lists.backward : lists.forward);
+    flipped = !flipped;
+    SyncUntimed(state, save.writeBackPath);
+  }
+  SaveFile file;
+  file.Open(save.writeBackPath);
+  ItemList found;
+  const std::int32_t count = SearchItemRecords(file, found, {});
+  file.Close();
+  std::size_t i = 0;
+  bool allWritten = count == static_cast<std::int32_t>(save.items.size());
+  for (auto node = FirstFoundRecord(found); allWritten && node->key != kFoundRecordTailKey; ++node, ++i) {
+    ItemRecord expected = save.items[i];
+    if (flipped) expected.quality ^= 1;
+    allWritten = node->record.loaded == expected;
+  }
+  if (flipped) WriteBackItemList(save.writeBackPath, lists.backward);
+  if (!allWritten) state.SkipWithError("the items read back are not the ones written");
+  SetFileCounters(state, save);
+}
+
+// The floor for any write-back: open a file of the same size in the same
+// directory, pwrite it whole in 1 MiB blocks, close.
+void BM_WriteFileOnce(benchmark::State& state) {
+  const std::int64_t size = state.range(0);
+  const std::string& path = CachedWriteReferenceFile(size);
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(kIoBlock), 0xAA);
+  std::uint8_t mark = 0;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("cannot open the reference file");
+      break;
+    }
+    block[0] = ++mark;  // each pass writes bytes different from the last
+    std::int64_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pwrite(fd, block.data(), static_cast<size_t>(std::min(kIoBlock, size - done)), done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    ::close(fd);
+    if (done != size) {
+      state.SkipWithError("short write of the reference file");
+      break;
+    }
+    SyncUntimed(state, path);
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+// ---------------------------------------------------------------------------
+// The points: {file size, items, filler (0 generated, 1 small numbers)}.
+// Items grow with the file (100,000 in 256 MiB), and 256 MiB also holds
+// only 10,000.
+
+void FileSizePoints(benchmark::internal::Benchmark* b, int filler) {
+  b->ArgNames({"bytes", "items", "filler"});
+  b->Args({16 * kMiB, 6'250, filler});
+  b->Args({64 * kMiB, 25'000, filler});
+  b->Args({256 * kMiB, 100'000, filler});
+}
+
+void ItemCountPoints(benchmark::internal::Benchmark* b, int filler) {
+  FileSizePoints(b, filler);
+  b->Args({256 * kMiB, 10'000, filler});
+}
+
+BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemLoadsOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileOnce)->Apply([](auto* b) { FileSizePoints(b, 0); })->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ItemWriteBack)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFileOnce)
+    ->ArgName("bytes")
+    ->Arg(16 * kMiB)
+    ->Arg(64 * kMiB)
+    ->Arg(256 * kMiB)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brimlo::bench
