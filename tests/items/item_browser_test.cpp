@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "end_of_keys.h"
+#include "found_record_lists.h"
 #include "generated_save.h"
 #include "record_screen_test.h"
 #include "save_bytes.h"
@@ -83,27 +84,12 @@ ItemRecord Named(std::string name) {
 }
 
 // A list holding the items in order, at anchors 1000, 1200, 1400...
-ItemList MakeList(const std::vector<ItemRecord>& items) {
-  ItemList list;
-  InitFoundRecordList(list);
-  RecordOffset anchor = 1000;
-  for (const ItemRecord& item : items) {
-    InsertFoundRecord(list, anchor, item);
-    anchor += 200;
-  }
-  return list;
-}
+ItemList MakeList(const std::vector<ItemRecord>& items) { return MakeFoundRecordList(items, 1000, 200); }
 
 // The items of the list as edited, first to last.
-std::vector<ItemRecord> Edited(const ItemList& list) {
-  std::vector<ItemRecord> items;
-  for (const auto& node : list.nodes) {
-    if (node.key != kFoundRecordHeadKey && node.key != kFoundRecordTailKey) items.push_back(node.record.edited);
-  }
-  return items;
-}
+std::vector<ItemRecord> Edited(const ItemList& list) { return EditedRecords(list); }
 
-std::int32_t CountOf(const ItemList& list) { return static_cast<std::int32_t>(list.nodes.size()) - 2; }
+std::int32_t CountOf(const ItemList& list) { return FoundRecordCount(list); }
 
 // Browses the list with `keys` that end while the browser waits for a choice.
 Console BrowseUntilKeysEnd(ItemList& list, std::string_view keys,

@@ -1,0 +1,40 @@
+#pragma once
+// Found-record lists made to order for the browser tests, and read back.
+#include <cstdint>
+#include <vector>
+
+#include "savefile/found_record_list.h"
+
+namespace brimlo::test {
+
+/// A list holding the records in order, at anchors first, first + step, ...
+template <typename Record>
+FoundRecordList<Record> MakeFoundRecordList(const std::vector<Record>& records, RecordOffset first,
+                                            RecordOffset step) {
+  FoundRecordList<Record> list;
+  InitFoundRecordList(list);
+  RecordOffset anchor = first;
+  for (const Record& record : records) {
+    InsertFoundRecord(list, anchor, record);
+    anchor += step;
+  }
+  return list;
+}
+
+/// The records of the list as edited, first to last.
+template <typename Record>
+std::vector<Record> EditedRecords(const FoundRecordList<Record>& list) {
+  std::vector<Record> records;
+  for (const auto& node : list.nodes) {
+    if (node.key != kFoundRecordHeadKey && node.key != kFoundRecordTailKey) records.push_back(node.record.edited);
+  }
+  return records;
+}
+
+/// The number of real records in the list.
+template <typename Record>
+std::int32_t FoundRecordCount(const FoundRecordList<Record>& list) {
+  return static_cast<std::int32_t>(list.nodes.size()) - 2;
+}
+
+}  // namespace brimlo::test
