@@ -204,7 +204,7 @@ void TypeOwnNumber(TmuxSession& session, std::string_view key, std::string_view 
   session.Press({"Enter"});
 }
 
-TEST(EnchantmentEditor, SlotsAndPictureSetThroughTheirListsShowOnTheItemScreenAndLandInTheirBytes) {
+TEST(ItemEnchantments, SlotsAndPictureSetThroughTheirListsShowOnTheItemScreenAndLandInTheirBytes) {
   TempGameDirectory game;
   const ItemGame made = MakeItemGame(game);
   std::vector<ItemFields> expected = made.items;
@@ -338,7 +338,7 @@ TEST(EnchantmentEditor, SlotsAndPictureSetThroughTheirListsShowOnTheItemScreenAn
   EXPECT_EQ(ByteDifferences(made.With(expected), file, sword), "");
 }
 
-TEST(EnchantmentEditor, UnenchantEmptiesEverySlotOfTheItemShownInTheFile) {
+TEST(ItemEnchantments, UnenchantEmptiesEverySlotOfTheItemShownInTheFile) {
   TempGameDirectory game;
   const ItemGame made = MakeItemGame(game);
   std::vector<ItemFields> expected = made.items;
