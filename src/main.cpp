@@ -1,21 +1,26 @@
-// brimlo: started in the game's directory, edits one save slot.
+// brimlo [OPTIONS] [GAME-DIRECTORY]: edits one save slot of the game directory.
 #include <cstdio>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/runtime_error.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "savefile/host_paths.h"
+#include "shell/command_line.h"
 #include "shell/start_up.h"
 
 namespace {
 
 // Runs one session; a runtime error leaves its screen behind, then its
 // message is printed below it once the terminal is back as it was found.
-int RunBrimlo() {
+int RunBrimlo(const brimlo::StartUpOptions& options) {
   brimlo::Console console = brimlo::OpenHostConsole();
   brimlo::RuntimeError failure{0, {}};
   try {
-    const int code = brimlo::RunStartUp(console);
+    const int code = brimlo::RunStartUp(console, options);
     brimlo::ShowFinalScreen(console);
     brimlo::CloseHostConsole();
     return code;
@@ -35,6 +40,38 @@ int RunBrimlo() {
   return failure.code;
 }
 
+int PrintText(std::FILE* stream, const std::string& text, int code) {
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
+  return code;
+}
+
 }  // namespace
 
-int main() { return RunBrimlo(); }
+// The options are read, and a given game directory checked, before the
+// terminal is touched: help, version and usage errors print plain text.
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const brimlo::CommandLine line = brimlo::ParseCommandLine(arguments);
+  switch (line.action) {
+    case brimlo::CommandAction::kHelp:
+      return PrintText(stdout, brimlo::UsageText(), 0);
+    case brimlo::CommandAction::kVersion:
+      return PrintText(stdout, brimlo::VersionText(), 0);
+    case brimlo::CommandAction::kUsageError:
+      return PrintText(stderr, "brimlo: " + brimlo::PrintableText(line.error) + "\n" + brimlo::UsageText(),
+                       brimlo::kUsageExitStatus);
+    case brimlo::CommandAction::kEdit:
+      break;
+  }
+  brimlo::StartUpOptions options;
+  options.backUp = line.backUp;
+  if (!line.gameDirectory.empty()) {
+    try {
+      options.gameDirectory = brimlo::GivenGameDirectory(line.gameDirectory);
+    } catch (const brimlo::RuntimeError& error) {
+      return PrintText(stderr, brimlo::RuntimeErrorMessage(error) + "\n", error.code);
+    }
+  }
+  return RunBrimlo(options);
+}

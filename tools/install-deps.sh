@@ -1,29 +1,39 @@
 #!/usr/bin/env bash
-# Installs what building and testing brimlo needs, where it is missing:
-# a C++ compiler, CMake, GoogleTest, Google Benchmark and, for the
-# end-to-end tests, tmux. Debian and Ubuntu (apt-get) are handled; elsewhere
-# it says what to install.
-#   tools/install-deps.sh          build and unit-test needs
-#   tools/install-deps.sh --e2e    also tmux
+# Installs what building and testing brimlo needs, where it is missing.
+# Debian and Ubuntu (apt-get) are handled; elsewhere it says what to install.
+#   tools/install-deps.sh --build    the program only: a C++ compiler, CMake and make
+#   tools/install-deps.sh            also GoogleTest and Google Benchmark
+#   tools/install-deps.sh --e2e      also tmux, for the end-to-end tests
 set -euo pipefail
 
-want_e2e=0
-[ "${1:-}" = "--e2e" ] && want_e2e=1
+mode=tests
+case "${1:-}" in
+  "") ;;
+  --build) mode=build ;;
+  --e2e) mode=e2e ;;
+  *)
+    echo "usage: tools/install-deps.sh [--build | --e2e]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 command -v c++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
-[ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
-[ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-if [ "$want_e2e" = 1 ]; then
+if [ "$mode" != build ]; then
+  [ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
+  [ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+fi
+if [ "$mode" = e2e ]; then
   command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "brimlo: installing missing packages: ${missing[*]}" >&2
+# First find out whether they may be installed here, then say so.
 if ! command -v apt-get >/dev/null 2>&1; then
-  echo "brimlo: cannot install them here (no apt-get). Please install: ${missing[*]}" >&2
+  echo "brimlo: these packages are missing and cannot be installed here (no apt-get): ${missing[*]}" >&2
+  echo "brimlo: please install them with your system's package manager" >&2
   exit 1
 fi
 if [ "$(id -u)" = 0 ]; then
@@ -35,6 +45,7 @@ else
   echo "brimlo: ask an administrator to run: apt-get install ${missing[*]}" >&2
   exit 1
 fi
+echo "brimlo: installing missing packages: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq >&2
 "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2

@@ -222,17 +222,17 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
   }
 }
 
-void RunItemEditor(Console& console, const std::string& savePath) {
+void RunItemEditor(Console& console, EditedSave& save) {
   ItemList list;
   std::int32_t count = 0;
   SaveFile file;
-  file.Open(savePath);
+  file.Open(save.path);
   RunSearchScreen(console, "Searching for Item Data (this will take a while)",
                   [&](const SearchProgress& progress) { count = SearchItemRecords(file, list, progress); });
   file.Close();
   if (count > 0) {
     BrowseItems(console, list, count);
-    WriteBackFoundRecords(savePath, list, StoreItemRecord);
+    WriteBackFoundRecords(save, list, StoreItemRecord);
     return;
   }
   ShowNothingFound(console, "No Items Found");

@@ -59,17 +59,17 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
   }
 }
 
-void RunMonsterEditor(Console& console, const std::string& savePath) {
+void RunMonsterEditor(Console& console, EditedSave& save) {
   MonsterList list;
   std::int32_t count = 0;
   SaveFile file;
-  file.Open(savePath);
+  file.Open(save.path);
   RunSearchScreen(console, "Searching for Monster Data (this will take a while)",
                   [&](const SearchProgress& progress) { count = SearchMonsterRecords(file, list, progress); });
   file.Close();
   if (count > 0) {
     BrowseMonsters(console, list, count);
-    WriteBackFoundRecords(savePath, list, [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
+    WriteBackFoundRecords(save, list, [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
       StoreCharacterRecord(file, anchor, monster);
     });
     return;

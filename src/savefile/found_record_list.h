@@ -9,6 +9,7 @@
 
 #include "base/defer_interrupts.h"
 #include "savefile/kept_record.h"
+#include "savefile/save_backup.h"
 #include "savefile/save_file.h"
 
 namespace brimlo {
@@ -127,6 +128,15 @@ int WriteBackFoundRecords(FoundRecordList<Payload>& list, Store store) {
   return stored;
 }
 
+/// True when the user changed some record of the list.
+template <typename Payload>
+bool AnyFoundRecordChanged(FoundRecordList<Payload>& list) {
+  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
+    if (node->record.Changed()) return true;
+  }
+  return false;
+}
+
 /// Writes back every changed record of the list into the save at path with
 /// store(file, key, record), first to last, through one opening of the file;
 /// the file is not opened at all when no record changed. Signals that end the
@@ -134,11 +144,7 @@ int WriteBackFoundRecords(FoundRecordList<Payload>& list, Store store) {
 /// records it stored.
 template <typename Payload, typename Store>
 int WriteBackFoundRecords(const std::string& savePath, FoundRecordList<Payload>& list, Store store) {
-  bool anyChanged = false;
-  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey && !anyChanged; ++node) {
-    anyChanged = node->record.Changed();
-  }
-  if (!anyChanged) return 0;
+  if (!AnyFoundRecordChanged(list)) return 0;
   const DeferInterrupts wholeWriteBack;
   SaveFile file;
   file.Open(savePath);
@@ -146,6 +152,18 @@ int WriteBackFoundRecords(const std::string& savePath, FoundRecordList<Payload>&
       list, [&](RecordOffset key, const Payload& record) { store(file, key, record); });
   file.Close();
   return stored;
+}
+
+/// The same on the save a run edits: when some record changed, the save is
+/// first backed up if this is the run's first write (see
+/// BackUpBeforeFirstWrite), under the same hold on the ending signals; a
+/// backup that fails ends the run before the save is opened.
+template <typename Payload, typename Store>
+int WriteBackFoundRecords(EditedSave& save, FoundRecordList<Payload>& list, Store store) {
+  if (!AnyFoundRecordChanged(list)) return 0;
+  const DeferInterrupts backupAndRecords;
+  BackUpBeforeFirstWrite(save);
+  return WriteBackFoundRecords(save.path, list, store);
 }
 
 }  // namespace brimlo

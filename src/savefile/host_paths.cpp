@@ -39,6 +39,21 @@ std::string CurrentGameDirectory() {
   return directory;
 }
 
+std::string GivenGameDirectory(const std::string& argument) {
+  std::string directory = argument.starts_with('/') ? argument : CurrentGameDirectory() + argument;
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0) {
+    FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
+                                   std::strerror(errno) + ")");
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
+                                   std::strerror(ENOTDIR) + ")");
+  }
+  if (directory.back() != '/') directory += '/';
+  return directory;
+}
+
 std::string ResolveEntry(const std::string& directory, std::string_view name) {
   std::string found;
   if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {

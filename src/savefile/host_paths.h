@@ -10,6 +10,11 @@ namespace brimlo {
 /// slot directories lie directly below it. Never cut to any length.
 std::string CurrentGameDirectory();
 
+/// A game directory given on the command line as a host path ending in '/':
+/// a relative one is taken from the current directory. One that does not
+/// name a directory fails with code 3 (path not found).
+std::string GivenGameDirectory(const std::string& argument);
+
 /// directory + the entry named `name`, matched without regard to case
 /// ("SAVE2", "save2" and "Save2" all match "save2"). An exact match wins,
 /// then the first match in byte order; with no match, directory + name.

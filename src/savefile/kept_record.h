@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/defer_interrupts.h"
+#include "savefile/save_backup.h"
 #include "savefile/save_file.h"
 
 namespace brimlo {
@@ -44,6 +45,18 @@ bool StoreIfChanged(const std::string& savePath, RecordOffset anchor, const Kept
   store(file, anchor, kept.edited);
   file.Close();
   return true;
+}
+
+/// The same on the save a run edits: when there is something to write, the
+/// save is first backed up if this is the run's first write (see
+/// BackUpBeforeFirstWrite), under the same hold on the ending signals; a
+/// backup that fails ends the run before the save is opened.
+template <typename Record, typename Store>
+bool StoreIfChanged(EditedSave& save, RecordOffset anchor, const KeptRecord<Record>& kept, Store store) {
+  if (!kept.Changed()) return false;
+  const DeferInterrupts backupAndRecord;
+  BackUpBeforeFirstWrite(save);
+  return StoreIfChanged(save.path, anchor, kept, store);
 }
 
 }  // namespace brimlo

@@ -23,7 +23,7 @@ static_assert(LabelsShowKeys(kEditorLines, kMenuRows, kCharacterScreenCount));
 
 }  // namespace
 
-void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord& player) {
+void RunMainMenu(Console& console, EditedSave& save, CharacterRecord& player) {
   const std::string allowed = MenuChoices(kCharacterScreenCount + kEditorLines.size());
   for (;;) {
     ClearScreen(console);
@@ -35,11 +35,11 @@ void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord&
     const char choice = ReadMenuChoice(console, allowed);
     if (choice == '0') return;
     if (choice == '8') {
-      RunMonsterEditor(console, savePath);
+      RunMonsterEditor(console, save);
       continue;
     }
     if (choice == '9') {
-      RunItemEditor(console, savePath);
+      RunItemEditor(console, save);
       continue;
     }
     RunCharacterScreen(console, choice, player);

@@ -1,15 +1,15 @@
 #pragma once
-#include <string>
-
 #include "console/console.h"
 #include "savefile/character_record.h"
+#include "savefile/save_backup.h"
 
 namespace brimlo {
 
 /// The hub: the character header and the nine menu lines, until "0". Keys 1
 /// to 7 open the character screens on the player's record in memory; keys 8
-/// and 9 run the monster and item editors on the save at savePath, which
-/// write back the monsters and items changed in them. The menu itself writes nothing to the save.
-void RunMainMenu(Console& console, const std::string& savePath, CharacterRecord& player);
+/// and 9 run the monster and item editors on the save, which write
+/// back the monsters and items changed in them (the first write of the run
+/// backs the save up first, see EditedSave). The menu itself writes nothing to the save.
+void RunMainMenu(Console& console, EditedSave& save, CharacterRecord& player);
 
 }  // namespace brimlo

@@ -9,6 +9,7 @@
 #include "savefile/host_paths.h"
 #include "savefile/kept_record.h"
 #include "savefile/player_search.h"
+#include "savefile/save_backup.h"
 #include "savefile/save_file.h"
 #include "shell/main_menu.h"
 
@@ -54,10 +55,10 @@ std::string SavePathForKey(const std::string& gameDirectory, char key) {
 
 }  // namespace
 
-int RunStartUp(Console& console) {
+int RunStartUp(Console& console, const StartUpOptions& options) {
   ClearScreen(console);
   WriteTitleLine(console);
-  const std::string gameDirectory = CurrentGameDirectory();
+  const std::string gameDirectory = options.gameDirectory.empty() ? CurrentGameDirectory() : options.gameDirectory;
   WriteSlotList(console, gameDirectory);
 
   const std::string line = ReadLine(console);
@@ -98,8 +99,9 @@ int RunStartUp(Console& console) {
   KeptRecord<CharacterRecord> player(LoadCharacterRecord(save, *anchor));
   save.Close();  // no file stays open while a screen waits for a key
 
-  RunMainMenu(console, savePath, player.edited);
-  StoreIfChanged(savePath, *anchor, player,
+  EditedSave edited{savePath, options.backUp};
+  RunMainMenu(console, edited, player.edited);
+  StoreIfChanged(edited, *anchor, player,
                  [](SaveFile& file, RecordOffset at, const CharacterRecord& record) {
                    StoreCharacterRecord(file, at, record);
                  });

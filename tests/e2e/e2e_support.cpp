@@ -1,10 +1,17 @@
 #include "e2e_support.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -21,7 +28,83 @@ std::string ReadWholeFile(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A child that cannot start the program says why on its standard error.
+[[noreturn]] void FailChild(const char* what) {
+  const std::string message = std::string("brimlo e2e: ") + what + ": " + std::strerror(errno) + "\n";
+  const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+  (void)ignored;
+  ::_exit(127);
+}
+
 }  // namespace
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                      std::string_view keys, std::optional<RunAs> user) {
+  int input[2];
+  int output[2];
+  int errors[2];
+  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
+    throw E2eFailure(std::string("pipe: ") + std::strerror(errno));
+  }
+  // The keys fit the pipe's buffer, so they are all written before the start.
+  if (keys.size() > 4096 || ::write(input[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    throw E2eFailure("cannot hand the program its keys");
+  }
+  ::close(input[1]);
+
+  std::vector<std::string> argv = {BRIMLO_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& argument : argv) args.push_back(argument.data());
+  args.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw E2eFailure(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    ::dup2(input[0], STDIN_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    if (user) {
+      if (::setgroups(0, nullptr) != 0) FailChild("setgroups");
+      if (::setgid(user->gid) != 0) FailChild("setgid");
+      if (::setuid(user->uid) != 0) FailChild("setuid");
+    }
+    if (::chdir(workingDirectory.c_str()) != 0) FailChild("chdir");
+    ::execv(args[0], args.data());
+    FailChild("execv");
+  }
+  ::close(input[0]);
+  ::close(output[1]);
+  ::close(errors[1]);
+
+  ProgramRun run;
+  pollfd ends[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
+  std::string* collected[2] = {&run.output, &run.errors};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw E2eFailure(std::string("poll: ") + std::strerror(errno));
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        collected[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(ends[i].fd);
+        ends[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
 
 std::vector<DemoSlot> MakeDemoLikeGame(const TempGameDirectory& game) {
   std::vector<SlotFiles> files;

@@ -2,8 +2,11 @@
 // What the end-to-end tests share besides the tmux session: game directories
 // to run brimlo in, a record of every file of a game directory to show that
 // nothing changed, and the check of the pane a finished run leaves behind.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +45,29 @@ void WriteSingleSlotGame(const TempGameDirectory& game, const std::vector<std::u
 /// variables screen, and goes back to the main menu, which then awaits a
 /// choice. The new gold is held in memory only until "0" is typed there.
 void OpenSlotOneAndAppendToGold(TmuxSession& session, std::int32_t gold, char digit);
+
+/// A run of brimlo without a terminal: its exit status (128 + the signal when
+/// a signal ended it) and what it wrote to standard output and error.
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+/// A user and group to run the program as.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+
+/// Runs brimlo with `arguments` in workingDirectory, `keys` as its standard
+/// input (a pipe, so keys are read from it and each screen is printed), and
+/// collects its standard output and error apart. With `user`, the child
+/// drops the test's privileges to that user and group (no supplementary
+/// groups) before it changes directory and starts the program. Throws
+/// E2eFailure when the program cannot be started.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                      std::string_view keys = {}, std::optional<RunAs> user = std::nullopt);
 
 /// Every entry below a directory by relative path: "dir", "fifo", "other",
 /// or "file " followed by the file's mode and bytes.

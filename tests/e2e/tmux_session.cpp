@@ -169,7 +169,9 @@ std::string FormatRows(const PaneRows& rows) {
   return out;
 }
 
-TmuxSession::TmuxSession(const std::string& gameDirectory, int rows, std::string beforeProgram) : rows_(rows) {
+TmuxSession::TmuxSession(const std::string& gameDirectory, int rows, std::string beforeProgram,
+                         std::vector<std::string> programArguments)
+    : rows_(rows) {
   tmux_ = FindTmux();
   if (tmux_.empty()) {
     throw E2eFailure(
@@ -178,7 +180,7 @@ TmuxSession::TmuxSession(const std::string& gameDirectory, int rows, std::string
   }
   directory_ = MakeSessionDirectory();
   try {
-    Start(gameDirectory, beforeProgram);
+    Start(gameDirectory, beforeProgram, programArguments);
   } catch (...) {
     CleanUp();
     throw;
@@ -204,7 +206,8 @@ void TmuxSession::CleanUp() noexcept {
   }
 }
 
-void TmuxSession::Start(const std::string& gameDirectory, const std::string& beforeProgram) {
+void TmuxSession::Start(const std::string& gameDirectory, const std::string& beforeProgram,
+                        const std::vector<std::string>& programArguments) {
   socket_ = fs::path(directory_.substr(0, directory_.size() - 1)).filename().string();
   // The server's socket goes below the session's directory when its path
   // fits a socket address (about 108 bytes), else where tmux puts it.
@@ -212,12 +215,14 @@ void TmuxSession::Start(const std::string& gameDirectory, const std::string& bef
 
   // The program's own process: the set-up lines, its pid for the test, then
   // the program in its place.
+  std::string arguments;
+  for (const std::string& argument : programArguments) arguments += " " + ShellQuoted(argument);
   const std::string launcher = directory_ + "launch.sh";
   WriteTextFile(launcher,
                 "#!/bin/sh\n" + beforeProgram + "\n" +
                     "echo $$ > " + ShellQuoted(directory_ + "pid.part") + " && mv " +
                     ShellQuoted(directory_ + "pid.part") + " " + ShellQuoted(directory_ + "pid") + "\n" +
-                    "exec " + ShellQuoted(BRIMLO_PROGRAM) + "\n",
+                    "exec " + ShellQuoted(BRIMLO_PROGRAM) + arguments + "\n",
                 0755);
   // The wrapper: settings before, the program, settings after, status (moved
   // into place last, so that it marks the end), then a shell. Ctrl-C and

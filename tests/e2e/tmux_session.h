@@ -45,10 +45,12 @@ using PaneRows = std::vector<std::string>;
 class TmuxSession {
  public:
   /// Starts the server and the wrapper in a pane of 80 columns and `rows`
-  /// rows; the program starts right away in gameDirectory. `beforeProgram`
+  /// rows; the program starts right away, gameDirectory its working directory. `beforeProgram`
   /// holds shell lines run in the program's own process right before it
-  /// starts (for example "ulimit -f 1").
-  explicit TmuxSession(const std::string& gameDirectory, int rows = 25, std::string beforeProgram = {});
+  /// starts (for example "ulimit -f 1"); the program gets `programArguments`
+  /// (none by default).
+  explicit TmuxSession(const std::string& gameDirectory, int rows = 25, std::string beforeProgram = {},
+                       std::vector<std::string> programArguments = {});
   /// Kills the server (and with it the pane's processes) and removes the
   /// session's temporary directory.
   ~TmuxSession();
@@ -106,7 +108,8 @@ class TmuxSession {
   std::string RunTmux(const std::vector<std::string>& arguments) const;
   std::optional<std::string> ReadRecord(const std::string& name) const;
   void WaitForRecord(const std::string& name);
-  void Start(const std::string& gameDirectory, const std::string& beforeProgram);
+  void Start(const std::string& gameDirectory, const std::string& beforeProgram,
+             const std::vector<std::string>& programArguments);
   /// Kills the server if it runs and removes the temporary directory.
   void CleanUp() noexcept;
 

@@ -453,7 +453,8 @@ TEST(ItemScreen, LowerCaseLettersActLikeCapitals) {
 // Runs the item editor on the file with `keys`; returns the console.
 Console RunEditor(const std::string& path, std::string_view keys, std::shared_ptr<TestConsoleLog> log = nullptr) {
   Console console = MakeTestConsole(keys, std::move(log));
-  RunItemEditor(console, path);
+  EditedSave save{path, false};  // no backup: the save alone is checked
+  RunItemEditor(console, save);
   return console;
 }
 
@@ -482,7 +483,10 @@ TEST(RunItemEditor, WithoutItemsSaysSoBelowTheSearchWaitsForOneKeyAndWritesNothi
     const std::string path = dir.Path() + "SAVETREE.DAT";
 
     Console waiting = MakeTestConsole("");
-    ExpectEndOfKeys([&] { RunItemEditor(waiting, path); });
+    ExpectEndOfKeys([&] {
+      EditedSave save{path, false};
+      RunItemEditor(waiting, save);
+    });
     ExpectRows(waiting, 1, {kSearchHeading});
     ExpectRows(waiting, 2, c.rows);
     EXPECT_EQ(WhereX(waiting), 1);
@@ -597,7 +601,10 @@ TEST(RunItemEditor, WritesOnlyTheItemsChangedEachAtItsAnchor) {
 TEST(RunItemEditor, ShowsTheItemsFoundInFileOrderWithTheirOwners) {
   const ItemSaveFile file;
   Console console = MakeTestConsole("N\r");
-  ExpectEndOfKeys([&] { RunItemEditor(console, file.Path()); });
+  ExpectEndOfKeys([&] {
+    EditedSave save{file.Path(), false};
+    RunItemEditor(console, save);
+  });
   ExpectRows(console, 1, {
       "Brimlo v2.0f by Quenwick",
       "Item number   2 out of   3  Item is on Store Shelf",

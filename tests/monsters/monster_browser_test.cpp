@@ -305,7 +305,10 @@ TEST(RunMonsterEditor, WithoutMonstersSaysSoBelowTheSearchWaitsForOneKeyAndWrite
     const std::string path = dir.Path() + "SAVETREE.DAT";
 
     Console waiting = MakeTestConsole("");
-    ExpectEndOfKeys([&] { RunMonsterEditor(waiting, path); });
+    ExpectEndOfKeys([&] {
+      EditedSave save{path, false};
+      RunMonsterEditor(waiting, save);
+    });
     ExpectRows(waiting, 1, {kSearchHeading});
     ExpectRows(waiting, 2, c.rows);
     EXPECT_EQ(WhereX(waiting), 1);
@@ -316,7 +319,8 @@ TEST(RunMonsterEditor, WithoutMonstersSaysSoBelowTheSearchWaitsForOneKeyAndWrite
     for (const std::string& keys : {std::string("xy"), Arrow() + "y"}) {
       auto log = std::make_shared<TestConsoleLog>();
       Console console = MakeTestConsole(keys, log);
-      RunMonsterEditor(console, path);
+      EditedSave save{path, false};  // no backup: the save alone is checked
+      RunMonsterEditor(console, save);
       EXPECT_EQ(log->keysRead, static_cast<int>(keys.size()) - 1);
     }
     EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), c.bytes);
@@ -394,7 +398,8 @@ TEST(RunMonsterEditor, WritesOnlyTheMonstersChangedEachAtItsAnchor) {
     const MonsterSaveFile file;
     ASSERT_EQ(FindPatternTriggers(file.Original(), {kMonsterTrigger}), (std::vector<RecordOffset>{1996, 2996, 4196}));
     Console console = MakeTestConsole(c.keys);
-    RunMonsterEditor(console, file.Path());
+    EditedSave save{file.Path(), false};  // no backup: the save alone is checked
+    RunMonsterEditor(console, save);
     EXPECT_EQ(Row(console, 1), "Brimlo v2.0f by Quenwick");
     EXPECT_EQ(file.Contents(), file.With(c.stored));
   }
@@ -403,7 +408,10 @@ TEST(RunMonsterEditor, WritesOnlyTheMonstersChangedEachAtItsAnchor) {
 TEST(RunMonsterEditor, ShowsTheMonstersFoundInFileOrderWithTheirAnchors) {
   const MonsterSaveFile file;
   Console console = MakeTestConsole("N\r");
-  ExpectEndOfKeys([&] { RunMonsterEditor(console, file.Path()); });
+  ExpectEndOfKeys([&] {
+    EditedSave save{file.Path(), false};
+    RunMonsterEditor(console, save);
+  });
   ExpectRows(console, 1, ScreenRows("Monster number   2 out of   3", GiantBat(), 3000));
   ExpectRows(console, 18, {"N. Next Monster ", "P. Previous Monster "});
   EXPECT_EQ(WhereY(console), 20);

@@ -18,7 +18,10 @@ CharacterRecord Player() {
 
 // The main menu as a screen on the player's record; the menu itself never
 // opens the save, so its path is not used.
-void MainMenu(Console& console, CharacterRecord& player) { RunMainMenu(console, "unused", player); }
+void MainMenu(Console& console, CharacterRecord& player) {
+  EditedSave save{"unused", false};
+  RunMainMenu(console, save, player);
+}
 
 TEST(MainMenuTest, HeaderAndMenuLines) {
   Console console;
