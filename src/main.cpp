@@ -16,8 +16,12 @@ namespace {
 
 // Runs one session; a runtime error leaves its screen behind, then its
 // message is printed below it once the terminal is back as it was found.
+// The owner restores the terminal on the ways out that pass no close here:
+// its destructor as the scope is left, its terminate handler for an
+// exception nobody catches.
 int RunBrimlo(const brimlo::StartUpOptions& options) {
-  brimlo::Console console = brimlo::OpenHostConsole();
+  brimlo::HostConsoleOwner host;
+  brimlo::Console& console = host.console;
   brimlo::RuntimeError failure{0, {}};
   try {
     const int code = brimlo::RunStartUp(console, options);

@@ -103,10 +103,15 @@ void EditPlayerInfo(Console& console, CharacterRecord& record) {
     if (choice == '0') return;
     const int row = MenuIndex(choice);
     switch (row) {
-      case kName:
+      case kName: {
         GotoValue(console, row);
-        EditTextField(console, kNameWidth, record.name);
+        std::string name = record.name;
+        EditTextField(console, kNameWidth, name);
+        // An empty name is not taken: the scans find a record by the first
+        // character of its name, so it would be lost to them.
+        if (!name.empty()) record.name = name;
         break;
+      }
       case kClass:
         GotoValue(console, row);
         EditTextField(console, kClassWidth, record.className);

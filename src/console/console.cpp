@@ -21,6 +21,19 @@ void WriteLine(Console& console, std::string_view text) {
   PutLineEnd(console.screen);
 }
 
+void EraseBack(Console& console) {
+  Screen& screen = console.screen;
+  if (screen.x > 1) {
+    --screen.x;
+  } else if (screen.y > 1) {
+    screen.x = kScreenColumns;
+    --screen.y;
+  } else {
+    return;
+  }
+  screen.cells[screen.y - 1][screen.x - 1] = ' ';
+}
+
 std::uint8_t ReadKey(Console& console) {
   if (console.present) console.present(console.screen, Frame::kAwaitingKey);
   return console.readKey();
@@ -34,21 +47,15 @@ std::uint8_t ReadKeyPress(Console& console) {
 
 std::string ReadLine(Console& console) {
   std::string line;
-  const int startX = WhereX(console);
-  const int startY = WhereY(console);
   for (;;) {
     const std::uint8_t key = ReadKeyPress(console);
     if (key == kKeyEnter) break;
     if (key == kKeyBackspace) {
       if (line.empty()) continue;
       line.pop_back();
-      // Step back over the last character, also across a wrapped row.
-      const int length = static_cast<int>(line.size());
-      const int column = startX - 1 + length;
-      const int row = startY + column / kScreenColumns;
-      GotoXY(console, column % kScreenColumns + 1, row);
-      Write(console, ' ');
-      GotoXY(console, column % kScreenColumns + 1, row);
+      // The cursor stands right after the last character, also when its
+      // write wrapped the row or scrolled the grid.
+      EraseBack(console);
       continue;
     }
     if (key < 32 || key > 126) continue;

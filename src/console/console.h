@@ -39,6 +39,11 @@ int WhereY(const Console& console);
 /// Writes bytes at the cursor; every byte is a glyph, none is a control code.
 void Write(Console& console, std::string_view text);
 void Write(Console& console, char c);
+/// Takes back the character before the cursor: the cursor steps back one
+/// cell (from column 1 to column 80 of the row above; nowhere from column 1
+/// of row 1), blanks that cell and stays on it. A character whose write
+/// wrapped and scrolled the grid is found in its scrolled place.
+void EraseBack(Console& console);
 /// Writes text and then a line end.
 void WriteLine(Console& console, std::string_view text = {});
 /// Shows the screen, then reads one key without echo (see Console).

@@ -11,9 +11,6 @@ bool IsSignedKey(std::uint8_t key) { return key == '-' || IsDigitKey(key); }
 
 // The line editor all five editors share: returns the working text on Enter.
 std::string EditLine(Console& console, int maxLen, std::string text, AllowedKey allowed) {
-  const int startX = WhereX(console);
-  const int startY = WhereY(console);
-  GotoXY(console, startX, startY);
   Write(console, text);
   for (;;) {
     const std::uint8_t key = ReadKey(console);
@@ -26,10 +23,7 @@ std::string EditLine(Console& console, int maxLen, std::string text, AllowedKey 
     if (key == kKeyBackspace) {
       if (insertion > 1) {
         text.pop_back();
-        GotoXY(console, startX, startY);
-        Write(console, text);
-        Write(console, ' ');
-        GotoXY(console, startX + static_cast<int>(text.size()), startY);
+        EraseBack(console);  // the cursor stands right after the text, wrapped or not
       }
       continue;
     }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -35,27 +36,38 @@ constexpr std::string_view kClearTerminal = "\x1b[H\x1b[2J";
 constexpr std::string_view kClearToRowEnd = "\x1b[K";
 
 // ---- State the signal handlers read. Each piece is complete before a
-// handler can see it: the original settings before raw mode is flagged on,
-// a leaving buffer before its index is published.
+// handler can see it: the original and raw settings before raw mode is
+// flagged on, a leaving buffer before its index is published.
 
 termios gOriginalTermios;
+termios gRawTermios;
 volatile std::sig_atomic_t gRawMode = 0;
-volatile std::sig_atomic_t gResized = 0;
+// Set by SIGWINCH and by a continue after a stop: the next frame is drawn
+// whole, at the terminal's size then.
+volatile std::sig_atomic_t gRedrawAll = 0;
 
 // The bytes that leave the drawn screen (cursor below it, shown), kept
-// ready in two buffers so a handler always finds a whole one.
+// ready in two buffers so a handler always finds a whole one; the third
+// stays empty, for once the leaving bytes are out.
 struct LeavingBuffer {
   char bytes[64];
   int size;
 };
-LeavingBuffer gLeaving[2];
-volatile std::sig_atomic_t gLeavingIndex = 0;
+LeavingBuffer gLeaving[3];
+constexpr int kNoLeaving = 2;
+volatile std::sig_atomic_t gLeavingIndex = kNoLeaving;
 
 // ---- State of the open console, used only outside the handlers.
 // Signals whose default would end the program without a word: a closed pipe
 // and a write beyond the file size limit. Ignored, the write fails instead and
 // is reported as a runtime error.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+// Signals that end the program as well, though no deferral holds them back:
+// an abort (also the end of an exception nobody caught).
+constexpr int kAbortSignals[] = {SIGABRT};
+// Job control: a stop from the keyboard, and the continue after it.
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT};
 
 struct HostState {
   bool open = false;
@@ -64,6 +76,10 @@ struct HostState {
   bool atExitRegistered = false;
   struct sigaction previousEnding[std::size(kEndingSignals)];
   bool replacedEnding[std::size(kEndingSignals)];
+  struct sigaction previousAbort[std::size(kAbortSignals)];
+  bool replacedAbort[std::size(kAbortSignals)] = {};
+  struct sigaction previousJob[std::size(kJobSignals)];
+  bool replacedJob[std::size(kJobSignals)] = {};
   struct sigaction previousResize;
   struct sigaction previousIgnored[std::size(kIgnoredSignals)];
   bool replacedResize = false;
@@ -87,7 +103,7 @@ struct HostState {
 HostState gHost;
 
 void PublishLeavingBytes(std::string_view bytes) {
-  const int next = 1 - gLeavingIndex;
+  const int next = gLeavingIndex == 0 ? 1 : 0;
   LeavingBuffer& buffer = gLeaving[next];
   buffer.size = static_cast<int>(std::min(bytes.size(), sizeof buffer.bytes));
   if (buffer.size > 0) std::memcpy(buffer.bytes, bytes.data(), buffer.size);
@@ -111,14 +127,78 @@ void WriteQuietly(const char* bytes, int size) {
   }
 }
 
+// Puts the terminal settings back and writes the leaving bytes, once: for
+// the ways out that cannot run CloseHostConsole. Async-signal-safe.
+void RestoreTerminalQuietly() {
+  if (gRawMode) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &gOriginalTermios);
+    gRawMode = 0;
+  }
+  const int index = gLeavingIndex;
+  gLeavingIndex = kNoLeaving;
+  WriteQuietly(gLeaving[index].bytes, gLeaving[index].size);
+}
+
+// Takes the signal's default action now, which ends (or stops) the program
+// the way the signal would have without this console. Returns only after a
+// stop, once the program is continued.
+void TakeDefaultAction(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  raise(signal);  // held while this handler runs...
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // ...and taken here
+}
+
 void HandleEndingSignal(int signal) {
+  RestoreTerminalQuietly();
+  TakeDefaultAction(signal);
+  _exit(128 + signal);  // only should the default action not end the program
+}
+
+// After a stop: once the program has the terminal again (in the
+// foreground), raw mode is taken back and the whole screen drawn anew. In
+// the background it waits for the continue that comes with "fg".
+void TakeTerminalBack() {
+  const pid_t group = getpgrp();
+  if (tcgetpgrp(STDIN_FILENO) != group && tcgetpgrp(STDOUT_FILENO) != group) return;
+  if (gRawMode) tcsetattr(STDIN_FILENO, TCSANOW, &gRawTermios);
+  gRedrawAll = 1;
+}
+
+void HandleStop(int);
+
+void InstallStopHandler() {
+  struct sigaction stop {};
+  stop.sa_handler = HandleStop;
+  sigfillset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+}
+
+// Ctrl-Z: the terminal as it was found and the cursor shown below the
+// screen, then stopped; SIGCONT (held until this returns) takes it back.
+void HandleStop(int signal) {
+  const int savedErrno = errno;
   if (gRawMode) tcsetattr(STDIN_FILENO, TCSANOW, &gOriginalTermios);
   const LeavingBuffer& leaving = gLeaving[gLeavingIndex];
   WriteQuietly(leaving.bytes, leaving.size);
-  _exit(128 + signal);
+  TakeDefaultAction(signal);
+  InstallStopHandler();
+  TakeTerminalBack();  // also when the stop was dropped (an orphaned process group)
+  errno = savedErrno;
 }
 
-void HandleResize(int) { gResized = 1; }
+void HandleContinue(int) {
+  const int savedErrno = errno;
+  TakeTerminalBack();
+  errno = savedErrno;
+}
+
+void HandleResize(int) { gRedrawAll = 1; }
 
 void WaitForFile(int fd, bool forWrite, int timeoutMs) {
   fd_set set;
@@ -159,10 +239,22 @@ void QueryTerminalSize() {
   }
 }
 
+int LeavingLine(const Screen& drawn, int termRows, int termCols, int windowTop);
+std::string LeavingBytesAt(int line);
+
 void DrawOnTerminal(const Screen& screen, bool showCursor) {
   const bool full = gHost.fullRedrawNeeded || !gHost.haveDrawn;
+  const int lastTop = gHost.windowTop;
   const std::string frame = RenderTerminalFrame(full ? nullptr : &gHost.lastDrawn, screen, gHost.rows,
                                                 gHost.cols, gHost.windowTop, showCursor);
+  // The frame hides the cursor first, so the way out is ready before any of
+  // it goes: below whichever of the two screens reaches lower, as the
+  // terminal may show rows of both until the frame is out.
+  int leavingLine = LeavingLine(screen, gHost.rows, gHost.cols, gHost.windowTop);
+  if (gHost.haveDrawn) {
+    leavingLine = std::max(leavingLine, LeavingLine(gHost.lastDrawn, gHost.rows, gHost.cols, lastTop));
+  }
+  PublishLeavingBytes(LeavingBytesAt(leavingLine));
   // Until the whole frame is out, what the terminal shows is unknown.
   gHost.fullRedrawNeeded = true;
   WriteOut(frame, "writing to the terminal");
@@ -170,19 +262,19 @@ void DrawOnTerminal(const Screen& screen, bool showCursor) {
   gHost.lastDrawn = screen;
   gHost.haveDrawn = true;
   gHost.lastShowedCursor = showCursor;
-  PublishLeavingBytes(RenderLeavingBytes(screen, gHost.rows, gHost.cols, gHost.windowTop));
+  PublishLeavingBytes(LeavingBytesAt(LeavingLine(screen, gHost.rows, gHost.cols, gHost.windowTop)));
 }
 
-// After SIGWINCH: the new size, and the next frame drawn from scratch.
-void TakeResize() {
-  gResized = 0;
+// After SIGWINCH or a continue: the size now, and the next frame drawn from scratch.
+void TakeRedrawAll() {
+  gRedrawAll = 0;
   QueryTerminalSize();
   gHost.fullRedrawNeeded = true;
 }
 
 void PresentOnHost(const Screen& screen, Frame frame) {
   if (gHost.outputIsTerminal) {
-    if (gResized) TakeResize();
+    if (gRedrawAll) TakeRedrawAll();
     const bool showCursor = frame == Frame::kAwaitingKey;
     if (!gHost.fullRedrawNeeded && gHost.haveDrawn && screen == gHost.lastDrawn &&
         showCursor == gHost.lastShowedCursor) {
@@ -198,10 +290,10 @@ void PresentOnHost(const Screen& screen, Frame frame) {
   gHost.havePrinted = true;
 }
 
-// While a key is awaited, a resized terminal is drawn again at once.
-void RedrawIfResized() {
-  if (!gResized) return;
-  TakeResize();
+// While a key is awaited, a resized or continued terminal is drawn again at once.
+void RedrawIfNeeded() {
+  if (!gRedrawAll) return;
+  TakeRedrawAll();
   if (gHost.outputIsTerminal && gHost.haveDrawn) {
     const Screen screen = gHost.lastDrawn;
     DrawOnTerminal(screen, gHost.lastShowedCursor);
@@ -216,7 +308,7 @@ void RedrawIfResized() {
 int ReadInputByte(int timeoutMs) {
   if (gHost.inputNext < gHost.inputSize) return gHost.input[gHost.inputNext++];
   for (;;) {
-    RedrawIfResized();
+    RedrawIfNeeded();
     if (timeoutMs >= 0) {
       fd_set set;
       FD_ZERO(&set);
@@ -249,20 +341,12 @@ void EnterRawMode() {
   termios raw = gOriginalTermios;
   raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
   raw.c_cflag = (raw.c_cflag & ~CSIZE) | CS8;
-  // ISIG stays on: Ctrl-C and Ctrl-\ still end the program, even mid-scan.
+  // ISIG stays on: Ctrl-C and Ctrl-\ still end the program, even mid-scan,
+  // and Ctrl-Z stops it as it would stop any program.
   raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-#ifdef _POSIX_VDISABLE
-  constexpr cc_t kDisabled = _POSIX_VDISABLE;
-#else
-  constexpr cc_t kDisabled = 0;
-#endif
-  // Ctrl-Z (and Ctrl-Y where it delays a suspend) are ordinary keys.
-  raw.c_cc[VSUSP] = kDisabled;
-#ifdef VDSUSP
-  raw.c_cc[VDSUSP] = kDisabled;
-#endif
+  gRawTermios = raw;
   gRawMode = 1;  // restoring the original settings is harmless even if this fails
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) gRawMode = 0;
 }
@@ -277,6 +361,26 @@ void InstallSignalHandlers() {
     // A signal ignored on entry (as under nohup) stays ignored.
     if (gHost.previousEnding[i].sa_handler == SIG_IGN) continue;
     gHost.replacedEnding[i] = sigaction(kEndingSignals[i], &ending, nullptr) == 0;
+  }
+  for (std::size_t i = 0; i < std::size(kAbortSignals); ++i) {
+    gHost.replacedAbort[i] = sigaction(kAbortSignals[i], &ending, &gHost.previousAbort[i]) == 0;
+  }
+  if (gHost.inputIsTerminal || gHost.outputIsTerminal) {
+    // No SA_RESTART for the continue: a read blocked on a key returns so the
+    // screen is drawn anew. A stop ignored on entry stays ignored.
+    struct sigaction stop {};
+    stop.sa_handler = HandleStop;
+    sigfillset(&stop.sa_mask);
+    struct sigaction resume {};
+    resume.sa_handler = HandleContinue;
+    sigemptyset(&resume.sa_mask);
+    const struct sigaction* jobActions[] = {&stop, &resume};
+    for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
+      gHost.replacedJob[i] = false;
+      if (sigaction(kJobSignals[i], nullptr, &gHost.previousJob[i]) != 0) continue;
+      if (gHost.previousJob[i].sa_handler == SIG_IGN) continue;
+      gHost.replacedJob[i] = sigaction(kJobSignals[i], jobActions[i], nullptr) == 0;
+    }
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -298,6 +402,14 @@ void RestoreSignalHandlers() {
     if (gHost.replacedEnding[i]) sigaction(kEndingSignals[i], &gHost.previousEnding[i], nullptr);
     gHost.replacedEnding[i] = false;
   }
+  for (std::size_t i = 0; i < std::size(kAbortSignals); ++i) {
+    if (gHost.replacedAbort[i]) sigaction(kAbortSignals[i], &gHost.previousAbort[i], nullptr);
+    gHost.replacedAbort[i] = false;
+  }
+  for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
+    if (gHost.replacedJob[i]) sigaction(kJobSignals[i], &gHost.previousJob[i], nullptr);
+    gHost.replacedJob[i] = false;
+  }
   for (std::size_t i = 0; i < std::size(kIgnoredSignals); ++i) {
     if (gHost.replacedIgnored[i]) sigaction(kIgnoredSignals[i], &gHost.previousIgnored[i], nullptr);
     gHost.replacedIgnored[i] = false;
@@ -307,6 +419,16 @@ void RestoreSignalHandlers() {
 }
 
 void CloseAtExit() { CloseHostConsole(); }
+
+// What ran at std::terminate before the owner's handler: it tells what
+// escaped, then aborts.
+std::terminate_handler gPreviousTerminate = nullptr;
+
+[[noreturn]] void TerminateRestoringTerminal() {
+  RestoreTerminalQuietly();
+  if (gPreviousTerminate != nullptr) gPreviousTerminate();
+  std::abort();
+}
 
 std::string CursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -328,6 +450,26 @@ int PickWindowTop(int cursorRow, int windowRows, int windowTop) {
   if (cursorRow <= windowRows) return 1;
   if (cursorRow < windowTop) return cursorRow;
   return cursorRow - windowRows + 1;
+}
+
+// The terminal line the leaving bytes put the cursor below: the lower of
+// the last non-blank line shown and the cursor's line.
+int LeavingLine(const Screen& drawn, int termRows, int termCols, int windowTop) {
+  const int rows = std::clamp(termRows, 1, kScreenRows);
+  const int cols = std::clamp(termCols, 1, kScreenColumns);
+  const int top = rows >= kScreenRows ? 1 : std::clamp(windowTop, 1, kScreenRows - rows + 1);
+  const int cursorLine = std::clamp(drawn.y - top + 1, 1, rows);
+  for (int line = rows; line > cursorLine; --line) {
+    if (VisibleLength(drawn, top + line - 1, cols) > 0) return line;
+  }
+  return cursorLine;
+}
+
+std::string LeavingBytesAt(int line) {
+  std::string out = CursorTo(line, 1);
+  out += "\r\n";
+  out += kShowCursor;
+  return out;
 }
 
 }  // namespace
@@ -360,20 +502,7 @@ std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int
 }
 
 std::string RenderLeavingBytes(const Screen& drawn, int termRows, int termCols, int windowTop) {
-  const int rows = std::clamp(termRows, 1, kScreenRows);
-  const int cols = std::clamp(termCols, 1, kScreenColumns);
-  const int top = rows >= kScreenRows ? 1 : std::clamp(windowTop, 1, kScreenRows - rows + 1);
-  int lastLine = std::clamp(drawn.y - top + 1, 1, rows);
-  for (int line = rows; line > lastLine; --line) {
-    if (VisibleLength(drawn, top + line - 1, cols) > 0) {
-      lastLine = line;
-      break;
-    }
-  }
-  std::string out = CursorTo(lastLine, 1);
-  out += "\r\n";
-  out += kShowCursor;
-  return out;
+  return LeavingBytesAt(LeavingLine(drawn, termRows, termCols, windowTop));
 }
 
 std::string RenderPlainFrame(const Screen& screen) {
@@ -440,6 +569,17 @@ void CloseHostConsole() {
   gHost.haveDrawn = false;
 
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+HostConsoleOwner::HostConsoleOwner() {
+  gPreviousTerminate = std::set_terminate(TerminateRestoringTerminal);
+  console = OpenHostConsole();
+}
+
+HostConsoleOwner::~HostConsoleOwner() {
+  CloseHostConsole();
+  std::set_terminate(gPreviousTerminate);
+  gPreviousTerminate = nullptr;
 }
 
 }  // namespace brimlo

@@ -9,13 +9,16 @@ namespace brimlo {
 
 /// Sets up the console on standard input and output and returns it. When
 /// standard input is a terminal it goes into raw mode (no echo, no line
-/// editing, Ctrl-C still interrupts, Ctrl-Z is an ordinary key) and keys are
-/// decoded with a short Escape timeout; otherwise keys are its bytes. When
-/// standard output is a terminal each frame is drawn in place; otherwise the
-/// screen is printed as text each time a key is awaited and at the end.
-/// Installs handlers for the ending signals that restore the terminal and
-/// end the program with 128 + the signal, ignores SIGPIPE (a write to a
-/// closed pipe then fails as a runtime error) and watches SIGWINCH (no
+/// editing; Ctrl-C and Ctrl-\ still end the program and Ctrl-Z stops it)
+/// and keys are decoded with a short Escape timeout; otherwise keys are its
+/// bytes. When standard output is a terminal each frame is drawn in place;
+/// otherwise the screen is printed as text each time a key is awaited and at
+/// the end. Installs handlers for the ending signals and SIGABRT that
+/// restore the terminal and then end the program by that same signal (its
+/// default action, raised again); with a terminal, handlers for SIGTSTP
+/// (the terminal restored, then stopped) and SIGCONT (raw mode taken back
+/// and the whole screen drawn anew). Ignores SIGPIPE (a write to a closed
+/// pipe then fails as a runtime error) and watches SIGWINCH (no
 /// SA_RESTART). Never throws. The console's readKey and present throw
 /// RuntimeError: 100 at the end of input, a read error's code, 101 for a
 /// write to standard output that is not taken.
@@ -27,6 +30,19 @@ Console OpenHostConsole();
 /// shown at column 1 of the line below the last screen (below its last
 /// non-blank row or its cursor row, whichever is lower).
 void CloseHostConsole();
+
+/// Owns the host console for one run: opens it when made, with a
+/// std::terminate handler that restores the terminal before the handler
+/// that was there (which tells what escaped and aborts); closes it and puts
+/// the earlier terminate handler back when it goes. One at a time.
+struct HostConsoleOwner {
+  HostConsoleOwner();
+  ~HostConsoleOwner();
+  HostConsoleOwner(const HostConsoleOwner&) = delete;
+  HostConsoleOwner& operator=(const HostConsoleOwner&) = delete;
+
+  Console console;
+};
 
 /// The bytes that draw `next` on a terminal of termRows x termCols: the
 /// cursor hidden first; a clear and every row when lastDrawn is null,

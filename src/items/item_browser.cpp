@@ -154,10 +154,15 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
     switch (choice) {
       case '0':
         return;
-      case '1':
+      case '1': {
         GotoXY(console, kValueColumn, kNameRow);
-        EditTextField(console, 32, item.name);
+        std::string name = item.name;
+        EditTextField(console, 32, name);
+        // An empty name is not taken: the item scan finds an item by the
+        // first character of its name, so it would be lost to it.
+        if (!name.empty()) item.name = name;
         break;
+      }
       case '2':
         PickItemType(console, item.itemClass, item.itemSubtype);
         break;

@@ -1,6 +1,7 @@
 #include "savefile/host_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +25,62 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+[[noreturn]] void FailNameFile(int code, const std::string& path, const char* operation, long long at,
+                               const char* why) {
+  FailRuntime(code, std::string(operation) + " of \"" + PrintableText(path) + "\", byte " + std::to_string(at) +
+                        " (" + why + ")");
+}
+
+// The directory a path names an entry of ("." for a bare name).
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Closes the descriptor when it goes, also as a runtime error unwinds.
+struct ClosedOnExit {
+  int fd;
+  ~ClosedOnExit() { ::close(fd); }
+};
+
 }  // namespace
+
+std::string ReadSaveName(const std::string& path) {
+  // Non-blocking, so that a FIFO under the name file's name cannot hang the
+  // open; anything but a regular file is refused below.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat parent {};
+    if (error == ENOENT && (::stat(ParentOf(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
+      FailNameFile(kPathNotFound, path, "Open", 0, std::strerror(error));
+    }
+    FailNameFile(DosCodeForErrno(error, false), path, "Open", 0, std::strerror(error));
+  }
+  const ClosedOnExit closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) FailNameFile(DosCodeForErrno(errno, false), path, "Open", 0, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) FailNameFile(kAccessDenied, path, "Open", 0, "not a regular file");
+
+  std::string name;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      FailNameFile(DosCodeForErrno(errno, false), path, "ReadByte", static_cast<long long>(name.size()),
+                   std::strerror(errno));
+    }
+    if (got == 0) return name;
+    const char* end = static_cast<const char*>(std::memchr(buffer, 0, static_cast<std::size_t>(got)));
+    if (end != nullptr) return name.append(buffer, static_cast<std::size_t>(end - buffer));
+    name.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 std::string CurrentGameDirectory() {
   std::vector<char> buffer(4096);

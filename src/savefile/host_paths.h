@@ -27,6 +27,14 @@ std::string SlotFilePath(const std::string& gameDirectory, int slot, std::string
 /// True when path names an existing entry of any kind: a file of any kind or a directory.
 bool FileExists(const std::string& path);
 
+/// The save's display name in a slot's name file: its bytes up to the first
+/// zero byte or the end of the file. The file is opened for reading only,
+/// so one the user may not write is read all the same, and without waiting
+/// on a FIFO; anything but a regular file fails with code 5 (access denied),
+/// a host error with its code ("Open of "PATH", byte 0 (...)" or
+/// "ReadByte of "PATH", byte N (...)"), a missing directory with code 3.
+std::string ReadSaveName(const std::string& path);
+
 enum class SaveFileCheck {
   kUsable,    // an existing regular file under 2 GiB
   kMissing,   // missing, or a directory, FIFO, socket or device

@@ -19,16 +19,10 @@ namespace {
 constexpr std::size_t kSlotCount = 6;
 
 // Writes the save's display name: the name file's bytes up to the first zero
-// byte or the end of the file, each shown as its glyph.
+// byte or the end of the file, each shown as its glyph. The name file is
+// only read, so one the user may not write is shown too.
 void WriteSlotName(Console& console, const std::string& nameFile) {
-  SaveFile file;
-  file.Open(nameFile);
-  while (!file.AtEnd()) {
-    const std::uint8_t byte = file.ReadByte();
-    if (byte == 0) break;
-    Write(console, static_cast<char>(byte));
-  }
-  file.Close();
+  Write(console, ReadSaveName(nameFile));
 }
 
 void WriteSlotList(Console& console, const std::string& gameDirectory) {

@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CharacterEdit{"1", 3, "Aldric", Retyped("ABCDEFGHIJKLMNOPQRSTUVWXY"),
                  [](CharacterRecord& r) { r.name = "ABCDEFGHIJKLMNOPQRST"; }},
+        // A name left empty is not taken: the record keeps (and shows) its name.
+        CharacterEdit{"1", 3, "Aldric", Retyped(""), [](CharacterRecord&) {}, "Aldric"},
         CharacterEdit{"2", 4, "Spellsword", Retyped("ABCDEFGHIJKLMNOPQRST"),
                  [](CharacterRecord& r) { r.className = "ABCDEFGHIJKLMN"; }},
         CharacterEdit{"6", 8, "7", Retyped("123"), [](CharacterRecord& r) { r.faceNumber = 12; }},

@@ -87,6 +87,42 @@ TEST(FieldEditorTest, TextFieldStopsAtMaxLenAndRedrawsOnBackspace) {
   EXPECT_EQ(WhereX(shorter), 6);
 }
 
+// A loaded text from column 75 wraps after 6 characters; Backspace leaves
+// the cursor right after what is left, where the next character goes.
+TEST(FieldEditorTest, BackspaceInAWrappedTextLeavesTheCursorAfterIt) {
+  struct Case {
+    std::string keys;
+    std::string stored;
+    std::string row3;  // from column 75
+    std::string row4;
+    int cursorX;  // when Enter is read
+    int cursorY;
+  };
+  for (const Case& c : {Case{"\b", "abcdefghi", "abcdef", "ghi", 4, 4},
+                        Case{"\bZ", "abcdefghiZ", "abcdef", "ghiZ", 5, 4},
+                        Case{"\b\b\b\b", "abcdef", "abcdef", "", 1, 4},
+                        Case{"\b\b\b\b\bZ", "abcdeZ", "abcdeZ", "", 1, 4}}) {
+    SCOPED_TRACE(c.keys);
+    Console console = MakeTestConsole(c.keys + "\r");
+    GotoXY(console, 75, 3);
+    int cursorX = 0;
+    int cursorY = 0;
+    const auto readKey = console.readKey;
+    console.readKey = [&] {
+      cursorX = WhereX(console);
+      cursorY = WhereY(console);
+      return readKey();
+    };
+    std::string text = "abcdefghij";
+    EditTextField(console, 20, text);
+    EXPECT_EQ(text, c.stored);
+    EXPECT_EQ(Row(console, 3), std::string(74, ' ') + c.row3);
+    EXPECT_EQ(Row(console, 4), c.row4);
+    EXPECT_EQ(cursorX, c.cursorX);
+    EXPECT_EQ(cursorY, c.cursorY);
+  }
+}
+
 TEST(FieldEditorTest, TextLongerThanMaxLenCanOnlyShrink) {
   Console console = EditorConsole("ab\bc\b\bd\r");
   std::string text = "12345";

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -198,14 +200,17 @@ struct PtyChild {
 };
 
 // In the child: echoes the code of each key on the screen until 'q', then
-// ends the way the program does.
-[[noreturn]] void RunKeyEchoProgram() {
+// ends the way the program does; 'x' throws an exception nobody catches
+// (noexcept: it reaches std::terminate, not the test framework).
+[[noreturn]] void RunKeyEchoProgram() noexcept {
   try {
-    Console console = OpenHostConsole();
+    HostConsoleOwner host;
+    Console& console = host.console;
     WriteLine(console, "ready");
     for (;;) {
       const std::uint8_t key = ReadKey(console);
       if (key == 'q') break;
+      if (key == 'x') throw std::logic_error("a fault nobody expected");
       Write(console, std::to_string(key) + " ");
     }
     ShowFinalScreen(console);
@@ -228,6 +233,8 @@ PtyChild StartKeyEchoProgram() {
   if (child.pid == 0) {
     close(child.master);
     if (login_tty(child.slave) != 0) _exit(91);
+    const rlimit noCore{0, 0};  // an abort leaves no core file behind
+    setrlimit(RLIMIT_CORE, &noCore);
     RunKeyEchoProgram();
   }
   return child;
@@ -280,19 +287,25 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-enum class Ending { kQuitKey, kCtrlC, kTerminate };
+enum class Ending { kQuitKey, kCtrlC, kTerminate, kUncaughtException };
 
 TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
+  // How the child ends: with status 0, or by a signal (0 for none).
   const struct {
     Ending ending;
-    int exitCode;
-  } cases[] = {{Ending::kQuitKey, 0}, {Ending::kCtrlC, 130}, {Ending::kTerminate, 128 + SIGTERM}};
+    int signal;
+  } cases[] = {{Ending::kQuitKey, 0},
+               {Ending::kCtrlC, SIGINT},
+               {Ending::kTerminate, SIGTERM},
+               {Ending::kUncaughtException, SIGABRT}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ending));
     PtyChild child = StartKeyEchoProgram();
     if (child.master < 0) GTEST_SKIP() << "no pseudo-terminal on this host";
     ASSERT_GT(child.pid, 0);
     const termios& before = child.before;
+    // The leaving bytes are ready before a frame goes out, so once the
+    // first frame has shown the cursor, every way out finds them.
     ASSERT_TRUE(ReadUntil(child, "ready")) << child.output;
     ASSERT_TRUE(ReadUntil(child, "\x1b[?25h")) << child.output;
 
@@ -300,16 +313,16 @@ TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
     ASSERT_EQ(tcgetattr(child.slave, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON), 0u);
     EXPECT_NE(raw.c_lflag & ISIG, 0u);
-    EXPECT_NE(raw.c_cc[VSUSP], before.c_cc[VSUSP]);
+    EXPECT_EQ(raw.c_cc[VSUSP], before.c_cc[VSUSP]);  // Ctrl-Z stops the program
 
     switch (c.ending) {
       case Ending::kQuitKey: {
-        // A lone Escape, then keys a terminal sends as sequences; Ctrl-Z is a key.
+        // A lone Escape, then keys a terminal sends as sequences.
         ASSERT_EQ(write(child.master, "\x1b", 1), 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_EQ(write(child.master, "\x1b[A\r\x1a", 5), 5);
-        ASSERT_TRUE(ReadUntil(child, "27 0 72 13 26\x1b")) << child.output;
-        ASSERT_TRUE(ReadUntil(child, "\x1b[?25h", child.output.find("27 0 72 13 26\x1b")));
+        ASSERT_EQ(write(child.master, "\x1b[A\r", 4), 4);
+        ASSERT_TRUE(ReadUntil(child, "27 0 72 13\x1b")) << child.output;
+        ASSERT_TRUE(ReadUntil(child, "\x1b[?25h", child.output.find("27 0 72 13\x1b")));
         // A resize while a key is awaited draws the whole screen again.
         const std::size_t beforeResize = child.output.size();
         winsize smaller{};
@@ -326,10 +339,19 @@ TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
       case Ending::kTerminate:
         kill(child.pid, SIGTERM);
         break;
+      case Ending::kUncaughtException:
+        ASSERT_EQ(write(child.master, "x", 1), 1);
+        break;
     }
     const int status = WaitForEnd(child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    if (c.signal == 0) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      // Ended by the signal itself, so a shell sees it (and its loop stops).
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
     termios after{};
     ASSERT_EQ(tcgetattr(child.slave, &after), 0);
     EXPECT_TRUE(SameSettings(before, after));
@@ -338,7 +360,14 @@ TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
     ASSERT_NE(leaving, std::string::npos) << child.output;
     std::string tail = child.output.substr(leaving + 6);
     std::erase(tail, '\r');
-    EXPECT_EQ(tail, "\n\x1b[?25h") << child.output;
+    if (c.ending == Ending::kUncaughtException) {
+      // The handler that was there before tells of it below the screen,
+      // once the terminal is back.
+      EXPECT_TRUE(tail.starts_with("\n\x1b[?25h")) << child.output;
+      EXPECT_NE(tail.find("terminate called"), std::string::npos) << child.output;
+    } else {
+      EXPECT_EQ(tail, "\n\x1b[?25h") << child.output;
+    }
     close(child.master);
     close(child.slave);
   }

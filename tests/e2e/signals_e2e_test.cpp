@@ -1,6 +1,7 @@
 // The ending signals: at the main menu, after a change made in memory, a
-// signal ends the program with 128 + its number, writes nothing to the save
-// and leaves the terminal as it was found, with the last screen above the
+// signal ends the program by that signal (the shell's status is 128 + its
+// number), writes nothing to the save and leaves the terminal as it was
+// found, with the last screen above the shell's word on the signal and the
 // prompt.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ struct SignalCase {
   const char* key;  // typed into the pane, or nullptr
   int signal;       // sent to the program's process when no key is typed
   int exitStatus;
+  const char* shellReport;  // what the shell says of a program the signal ended, or nullptr
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
@@ -37,7 +39,7 @@ TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
   WriteSingleSlotGame(game, original);
   const FileTree before = SnapshotTree(game.Path());
 
-  TmuxSession session(game.Path(), 25);
+  TmuxSession session(game.Path(), 25, "ulimit -c 0");  // no core file, nor "(core dumped)"
   // A new gold value, in memory only until the main menu is left with "0".
   OpenSlotOneAndAppendToGold(session, recipe.player.gold, '9');
 
@@ -49,16 +51,18 @@ TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
   EXPECT_EQ(session.WaitForExit(), param.exitStatus);
   std::vector<Line> lastScreen = MainMenuRows("Lyra Venn", "Spellsword");
   lastScreen.emplace_back("");  // the cursor's row, where the choice would have been typed
+  // The shell saw the signal end the program (it keeps quiet on Ctrl-C).
+  if (param.shellReport != nullptr) lastScreen.emplace_back(param.shellReport);
   ExpectPaneAfterExit(session, 25, lastScreen);
   ExpectTerminalRestored(session);
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheMainMenu, SignalTest,
-                         ::testing::Values(SignalCase{"CtrlC", "C-c", 0, 130},
-                                           SignalCase{"CtrlBackslash", "C-\\", 0, 131},
-                                           SignalCase{"Sigterm", nullptr, SIGTERM, 143},
-                                           SignalCase{"Sighup", nullptr, SIGHUP, 129}),
+                         ::testing::Values(SignalCase{"CtrlC", "C-c", 0, 130, nullptr},
+                                           SignalCase{"CtrlBackslash", "C-\\", 0, 131, "Quit"},
+                                           SignalCase{"Sigterm", nullptr, SIGTERM, 143, "Terminated"},
+                                           SignalCase{"Sighup", nullptr, SIGHUP, 129, "Hangup"}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -245,6 +245,9 @@ TEST(ItemScreen, ValueKeysEditInPlaceAtColumn17WithTheirWidths) {
       {{"1", 3, "Elven Longsword", std::string(15, '\b') + "Moonblade",
         [](ItemRecord& r) { r.name = "Moonblade"; }, "Moonblade"},
        "abcdefghijklmnopqrstuvwxyz", "Elven Longswordabcdefghijklmnopq"},
+      // A name left empty is not taken: the item keeps (and shows) its name.
+      {{"1", 3, "Elven Longsword", std::string(15, '\b'), [](ItemRecord&) {}, "Elven Longsword"},
+       "abcdefghijklmnopqrstuvwxyz", "Elven Longswordabcdefghijklmnopq"},
       {{"4", 6, "1200", Retyped("77"), [](ItemRecord& r) { r.quality = 77; }, "77 "},
        Retyped("123456789"), "12345678"},
       {{"5", 7, "1500", Retyped("65535"), [](ItemRecord& r) { r.maxQuality = 65535; }},

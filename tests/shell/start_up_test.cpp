@@ -63,6 +63,28 @@ TEST_F(StartUpTest, SlotListShowsTheNamesUpToTheirZeroByte) {
   EXPECT_EQ(WhereX(list), 1);
 }
 
+// The name file is only read: one nobody may write still names its slot,
+// while a FIFO in its place is refused at once, without waiting for a writer.
+TEST_F(StartUpTest, ReadOnlyNameFileNamesItsSlotAndAFifoIsRefused) {
+  dir_.WriteFile("SAVE0/SAVENAME.TXT", std::string("Kept safe\0x", 11));
+  ASSERT_EQ(::chmod((dir_.Path() + "SAVE0/SAVENAME.TXT").c_str(), 0444), 0);
+  Console list = MakeTestConsole("");
+  ExpectEndOfKeys([&] { RunStartUp(list); });
+  EXPECT_EQ(Row(list, 5), "  1. Kept safe");
+
+  dir_.MakeDirectory("SAVE1");
+  ASSERT_EQ(::mkfifo((dir_.Path() + "SAVE1/SAVENAME.TXT").c_str(), 0644), 0);
+  try {
+    Run("");
+    ADD_FAILURE() << "a FIFO was read as a name file";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, kAccessDenied);
+    EXPECT_NE(error.place.find("Open of \"" + dir_.Path() + "SAVE1/SAVENAME.TXT\", byte 0"), std::string::npos)
+        << error.place;
+  }
+  EXPECT_EQ(Row(console_, 5), "  1. Kept safe");
+}
+
 TEST_F(StartUpTest, KeysOtherThanOneToSixGiveTheErrorMessage) {
   dir_.WriteFile("SAVE0/SAVETREE.DAT", PlayerSave());
   for (const std::string keys : {"\r", "0\r", "7\r", "x\r", " 1\r"}) {
