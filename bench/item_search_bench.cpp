@@ -4,6 +4,7 @@
 // floor it is held against (reading the file once, writing it once). Two
 // kinds of filler: the generator's, and small 32-bit numbers, where a
 // trigger byte followed by three zero bytes turns up every 230 bytes or so.
+// The monster editor's search runs on the small-number filler too.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -24,10 +26,12 @@
 #include "bench_saves.h"
 #include "generated_save.h"
 #include "save_bytes.h"
+#include "savefile/character_record.h"
 #include "savefile/found_record_list.h"
 #include "savefile/item_record.h"
 #include "savefile/item_search.h"
 #include "savefile/kept_record.h"
+#include "savefile/monster_search.h"
 #include "savefile/record_scan.h"
 #include "savefile/save_file.h"
 
@@ -87,16 +91,23 @@ ItemRecord ToItemRecord(const test::ItemFields& f, std::uint8_t trigger) {
   return r;
 }
 
-// Counts what the scan meets on its way: every trigger byte it examines,
-// and those a trigger byte and three zeros make a candidate.
-void CountCandidates(const std::vector<std::uint8_t>& bytes, ItemSave& save) {
-  const std::size_t last = bytes.size() - static_cast<std::size_t>(kItemPattern.endMargin);
+// What the scan meets on its way: every trigger byte it examines, and those
+// a trigger byte and three zeros make a candidate.
+struct CandidateCounts {
+  std::int64_t triggerBytes = 0;
+  std::int64_t candidates = 0;
+};
+
+CandidateCounts CountCandidates(const std::vector<std::uint8_t>& bytes, const RecordPattern& pattern) {
+  CandidateCounts counts;
+  const std::size_t last = bytes.size() - static_cast<std::size_t>(pattern.endMargin);
   for (std::size_t p = 0; p <= last; ++p) {
     const std::uint8_t b = bytes[p];
-    if (b != test::kOwnedItemTrigger && b != test::kShelfItemTrigger) continue;
-    ++save.triggerBytes;
-    if (bytes[p + 1] == 0 && bytes[p + 2] == 0 && bytes[p + 3] == 0) ++save.candidates;
+    if (b != pattern.triggers[0] && b != pattern.triggers[pattern.triggerCount - 1]) continue;
+    ++counts.triggerBytes;
+    if (bytes[p + 1] == 0 && bytes[p + 2] == 0 && bytes[p + 3] == 0) ++counts.candidates;
   }
+  return counts;
 }
 
 // Small and fast; the filler needs no better.
@@ -131,26 +142,63 @@ test::ItemFields MakePlainItem(XorShift& random) {
   return item;
 }
 
-// A save of size bytes whose filler is little-endian 32-bit numbers, fifteen
-// in sixteen of them 0 to 100 (the rest any value), so about one number in
-// 54 is a trigger byte and three zeros; `items` item records are spread
-// evenly over it, one in ten on a shelf. Every full item pattern the filler
-// makes by chance is broken by setting the first of its three zero bytes to
-// 1 (the number grows by 256), so the items placed are the only matches in
-// the file.
-test::SaveBuilder MakeSmallNumberSave(std::size_t size, int items, ItemSave& save) {
-  test::SaveBuilder builder(size);
-  std::vector<std::uint8_t>& bytes = builder.Data();
-  XorShift random{0x9E3779B97F4A7C15ull ^ size ^ static_cast<std::uint64_t>(items)};
-  for (std::size_t at = 0; at + 4 <= size; at += 4) {
+// Fills bytes with little-endian 32-bit numbers, fifteen in sixteen of them
+// 0 to 100 (the rest any value), so about one number in 54 is a given
+// trigger byte and three zeros.
+void FillWithSmallNumbers(std::vector<std::uint8_t>& bytes, XorShift& random) {
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     const std::uint64_t r = random.Next();
     const auto value = static_cast<std::uint32_t>((r & 15) == 0 ? r >> 32 : (r >> 8) % 101);
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
+}
+
+// The bytes a record placed in the filler covers: first to last, with its
+// trigger at anchor - 4.
+struct PlacedSpan {
+  std::size_t first;
+  std::size_t last;
+  std::size_t anchor;
+};
+
+// Breaks every full pattern of triggers in bytes that is not the trigger of
+// a placed record (spans ascending) by setting the first of its three zero
+// bytes to 1 (a filler number grows by 256), so the records placed are the
+// only matches in the file; returns how many it broke. A match whose trigger
+// lies inside a placed span would be the record's own fields: it throws.
+std::int64_t BreakChanceMatches(std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> triggers,
+                                const std::vector<PlacedSpan>& spans) {
+  std::int64_t broken = 0;
+  std::size_t next = 0;
+  for (RecordOffset p : test::FindPatternTriggers(bytes, triggers)) {
+    const auto at = static_cast<std::size_t>(p);
+    while (next < spans.size() && spans[next].last < at) ++next;
+    if (next < spans.size() && at >= spans[next].first) {
+      if (at == spans[next].anchor - 4) continue;  // a record placed here
+      throw std::logic_error("BreakChanceMatches: a record's fields hold a pattern");
+    }
+    // The trigger lies before the next span starts, so the zero after it
+    // lies in the filler (or on the span's first byte, which the caller
+    // keeps out of every field).
+    bytes[at + 1] = 0x01;
+    ++broken;
+  }
+  return broken;
+}
+
+// A save of size bytes of small-number filler with `items` item records
+// spread evenly over it, one in ten on a shelf, and the chance item patterns
+// broken.
+test::SaveBuilder MakeSmallNumberSave(std::size_t size, int items, ItemSave& save) {
+  test::SaveBuilder builder(size);
+  std::vector<std::uint8_t>& bytes = builder.Data();
+  XorShift random{0x9E3779B97F4A7C15ull ^ size ^ static_cast<std::uint64_t>(items)};
+  FillWithSmallNumbers(bytes, random);
   // Items from 4 KiB on, the last trigger well before the scan's bound.
   const std::size_t first = 4096;
   const std::size_t spacing = (size - 2 * first) / static_cast<std::size_t>(items);
   if (spacing < 4 + kItemRecordEnd + 1 + 64) throw std::invalid_argument("MakeSmallNumberSave: too many items");
+  std::vector<PlacedSpan> spans;
   for (int i = 0; i < items; ++i) {
     const std::size_t anchor = first + static_cast<std::size_t>(i) * spacing + 4;
     const std::uint8_t trigger = i % 10 == 9 ? test::kShelfItemTrigger : test::kOwnedItemTrigger;
@@ -158,23 +206,9 @@ test::SaveBuilder MakeSmallNumberSave(std::size_t size, int items, ItemSave& sav
     builder.Item(anchor, item, trigger);
     save.anchors.push_back(static_cast<RecordOffset>(anchor));
     save.items.push_back(ToItemRecord(item, trigger));
+    spans.push_back({anchor - 4, anchor + kItemRecordEnd, anchor});
   }
-  std::size_t nextItem = 0;
-  for (RecordOffset p : test::FindPatternTriggers(bytes, {test::kOwnedItemTrigger, test::kShelfItemTrigger})) {
-    const auto at = static_cast<std::size_t>(p);
-    while (nextItem < save.anchors.size() && static_cast<std::size_t>(save.anchors[nextItem]) + kItemRecordEnd < at) {
-      ++nextItem;
-    }
-    if (nextItem < save.anchors.size()) {
-      const auto anchor = static_cast<std::size_t>(save.anchors[nextItem]);
-      if (at == anchor - 4) continue;  // an item placed here
-      if (at >= anchor - 4) throw std::logic_error("MakeSmallNumberSave: an item's fields hold an item pattern");
-    }
-    // The zeros follow a filler byte that is no item's trigger, so they lie
-    // in the filler too.
-    bytes[at + 1] = 0x01;
-    ++save.brokenMatches;
-  }
+  save.brokenMatches = BreakChanceMatches(bytes, {test::kOwnedItemTrigger, test::kShelfItemTrigger}, spans);
   return builder;
 }
 
@@ -202,7 +236,9 @@ const ItemSave& CachedItemSave(Filler filler, std::int64_t size, int items) {
     std::vector<std::uint8_t> bytes =
         filler == Filler::kGenerated ? MakeGeneratedItemSave(static_cast<std::size_t>(size), items, save)
                                      : std::move(MakeSmallNumberSave(static_cast<std::size_t>(size), items, save).Data());
-    CountCandidates(bytes, save);
+    const CandidateCounts counts = CountCandidates(bytes, kItemPattern);
+    save.triggerBytes = counts.triggerBytes;
+    save.candidates = counts.candidates;
     save.path = WriteBenchFile(directory + "SAVETREE.DAT", bytes);
     save.writeBackPath = WriteBenchFile(directory + "WRITEBACK.DAT", bytes);
   }
@@ -460,6 +496,113 @@ void BM_WriteFileOnce(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
+// The monster search
+
+using MonsterList = FoundRecordList<CharacterRecord>;
+
+/// A save of small-number filler holding many monsters, written once per
+/// process, and the monsters a search of it must find.
+struct DenseMonsterSave {
+  std::string path;
+  std::int64_t size = 0;
+  std::vector<RecordOffset> anchors;  // ascending
+  std::vector<CharacterRecord> monsters;
+  CandidateCounts counts;
+  std::int64_t brokenMatches = 0;
+};
+
+// The bytes a monster record covers around its anchor, and the zeros put
+// before and after it so that no chance pattern of the filler reaches into
+// its fields.
+constexpr std::size_t kMonsterSpanBefore = kCharacterRecordLead + 4;
+constexpr std::size_t kMonsterSpanAfter = 640;
+
+// `monsters` monster records spread evenly over small-number filler, each
+// one of sixteen sample characters, and every chance monster pattern of the
+// filler broken.
+DenseMonsterSave MakeDenseMonsterSave(std::size_t size, int monsters) {
+  DenseMonsterSave save;
+  save.size = static_cast<std::int64_t>(size);
+  test::SaveBuilder builder(size);
+  std::vector<std::uint8_t>& bytes = builder.Data();
+  XorShift random{0xC2B2AE3D27D4EB4Full ^ size ^ static_cast<std::uint64_t>(monsters)};
+  FillWithSmallNumbers(bytes, random);
+  std::vector<CharacterRecord> samples;
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) samples.push_back(test::MakeSampleCharacter(seed));
+  const std::size_t first = 8192;
+  const std::size_t spacing = (size - 2 * first) / static_cast<std::size_t>(monsters);
+  if (spacing < kMonsterSpanBefore + kMonsterSpanAfter + 64) {
+    throw std::invalid_argument("MakeDenseMonsterSave: too many monsters");
+  }
+  std::vector<PlacedSpan> spans;
+  for (int i = 0; i < monsters; ++i) {
+    const std::size_t anchor = first + static_cast<std::size_t>(i) * spacing;
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(anchor - kMonsterSpanBefore),
+              bytes.begin() + static_cast<std::ptrdiff_t>(anchor + kMonsterSpanAfter), std::uint8_t{0});
+    const CharacterRecord& monster = samples[random.Next() % samples.size()];
+    builder.Character(anchor, monster, test::kMonsterTrigger);
+    save.anchors.push_back(static_cast<RecordOffset>(anchor));
+    save.monsters.push_back(monster);
+    spans.push_back({anchor - kMonsterSpanBefore, anchor + kMonsterSpanAfter - 1, anchor});
+  }
+  save.brokenMatches = BreakChanceMatches(bytes, {test::kMonsterTrigger}, spans);
+  save.counts = CountCandidates(bytes, kMonsterPattern);
+  save.path = WriteBenchFile("monsters-numbers-" + std::to_string(size) + "-" + std::to_string(monsters) +
+                                 "/SAVETREE.DAT",
+                             bytes);
+  return save;
+}
+
+const DenseMonsterSave& CachedDenseMonsterSave(std::int64_t size, int monsters) {
+  static std::map<std::pair<std::int64_t, int>, DenseMonsterSave> cache;
+  const auto key = std::make_pair(size, monsters);
+  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  return cache.emplace(key, MakeDenseMonsterSave(static_cast<std::size_t>(size), monsters)).first->second;
+}
+
+void SetMonsterCounters(benchmark::State& state, const DenseMonsterSave& save) {
+  state.SetBytesProcessed(state.iterations() * save.size);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(save.monsters.size()));
+  state.counters["triggers"] = static_cast<double>(save.counts.triggerBytes);
+  state.counters["candidates"] = static_cast<double>(save.counts.candidates);
+  state.counters["broken"] = static_cast<double>(save.brokenMatches);
+}
+
+// The monster editor's search as it runs: open, scan with every hit loaded
+// through the same file into a fresh list, close. No progress is drawn.
+void BM_MonsterSearch(benchmark::State& state) {
+  const DenseMonsterSave& save = CachedDenseMonsterSave(state.range(0), static_cast<int>(state.range(1)));
+  {
+    SaveFile file;
+    file.Open(save.path);
+    MonsterList list;
+    const std::int32_t count = SearchMonsterRecords(file, list, {});
+    file.Close();
+    bool same = count == static_cast<std::int32_t>(save.monsters.size());
+    std::size_t i = 0;
+    for (auto node = FirstFoundRecord(list); same && node->key != kFoundRecordTailKey; ++node, ++i) {
+      same = i < save.monsters.size() && node->key == save.anchors[i] && node->record.loaded == save.monsters[i];
+    }
+    if (!same || i != save.monsters.size()) {
+      state.SkipWithError("the search did not find the monsters placed");
+      return;
+    }
+  }
+  MonsterList list;
+  for (auto _ : state) {
+    SaveFile file;
+    file.Open(save.path);
+    const std::int32_t count = SearchMonsterRecords(file, list, {});
+    file.Close();
+    benchmark::DoNotOptimize(count);
+    state.PauseTiming();
+    list.nodes.clear();
+    state.ResumeTiming();
+  }
+  SetMonsterCounters(state, save);
+}
+
+// ---------------------------------------------------------------------------
 // The points: {file size, items, filler (0 generated, 1 small numbers)}.
 // Items grow with the file (100,000 in 256 MiB), and 256 MiB also holds
 // only 10,000.
@@ -489,6 +632,16 @@ BENCHMARK(BM_WriteFileOnce)
     ->Arg(16 * kMiB)
     ->Arg(64 * kMiB)
     ->Arg(256 * kMiB)
+    ->Unit(benchmark::kMillisecond);
+
+// {file size, monsters}: monsters grow with the file (10,000 in 256 MiB),
+// and 256 MiB also holds only 1,000.
+BENCHMARK(BM_MonsterSearch)
+    ->ArgNames({"bytes", "monsters"})
+    ->Args({16 * kMiB, 625})
+    ->Args({64 * kMiB, 2'500})
+    ->Args({256 * kMiB, 10'000})
+    ->Args({256 * kMiB, 1'000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -88,6 +88,14 @@ CharacterRecord LoadCharacterRecord(SaveFile& file, RecordOffset anchor) {
   return record;
 }
 
+std::optional<CharacterRecord> LoadCharacterRecordFrom(const FileBytes& view, RecordOffset anchor) {
+  std::optional<CharacterRecord> record(std::in_place);
+  FileBytesReader reader(view, anchor);
+  WalkCharacterRecord(reader, *record);
+  if (reader.pastView) record.reset();
+  return record;
+}
+
 void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record) {
   const DeferInterrupts wholeRecord;
   FieldWriter writer{file, anchor};

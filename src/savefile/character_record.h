@@ -2,8 +2,10 @@
 // CharacterRecord: the editable fields of the player or a monster.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "savefile/record_fields.h"
 #include "savefile/save_file.h"
 
 namespace brimlo {
@@ -62,6 +64,11 @@ inline constexpr RecordOffset kCharacterClassOffset = 588;
 /// Reads every field of the record at anchor from the open file. The layout
 /// is in character_record.cpp, one walk for the load and the store.
 CharacterRecord LoadCharacterRecord(SaveFile& file, RecordOffset anchor);
+
+/// The same from bytes of the file held in memory (a scan's view), through
+/// the same walk; std::nullopt when the record runs past them (its texts'
+/// zero bytes among them included), and it must be read from the file.
+std::optional<CharacterRecord> LoadCharacterRecordFrom(const FileBytes& view, RecordOffset anchor);
 
 /// Writes every field of the record at anchor into the open file (the name
 /// padded to width 20, the class to width 14). Signals that end the program

@@ -49,6 +49,14 @@ ItemRecord LoadItemRecord(SaveFile& file, RecordOffset anchor) {
   return record;
 }
 
+std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset anchor) {
+  std::optional<ItemRecord> record(std::in_place);
+  FileBytesReader reader(view, anchor);
+  WalkItemRecord(reader, *record);
+  if (reader.pastView) record.reset();
+  return record;
+}
+
 void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& record) {
   const DeferInterrupts wholeRecord;
   FieldWriter writer{file, anchor};

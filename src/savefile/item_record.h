@@ -3,8 +3,10 @@
 // that are kept as read.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "savefile/record_fields.h"
 #include "savefile/save_file.h"
 
 namespace brimlo {
@@ -54,6 +56,11 @@ inline constexpr RecordOffset kItemRecordEnd = 106;
 /// Reads every field of the item at anchor from the open file; ownerTag is
 /// left 0 for the caller to set.
 ItemRecord LoadItemRecord(SaveFile& file, RecordOffset anchor);
+
+/// The same from bytes of the file held in memory (a scan's view), through
+/// the same walk; std::nullopt when the record runs past them (its name's
+/// zero byte among them included), and it must be read from the file.
+std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset anchor);
 
 /// Writes the name padded with zeros over the 32-byte field, then every
 /// field from +32 to +106, into the open file. Signals that end the program

@@ -17,8 +17,15 @@
 // The load walks it with a FieldReader over a non-const record, the store
 // with a FieldWriter over a const one (std::as_const), so both take the same
 // steps in the same order and a reader can check the one against the other.
-// Offsets are from the record's anchor; each Seek is absolute.
+// A scan's load at a hit walks it with a FileBytesReader over the bytes the
+// scan already holds, and falls back on the FieldReader only when the record
+// runs past them. Offsets are from the record's anchor; each Seek is
+// absolute.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "savefile/save_file.h"
@@ -38,6 +45,73 @@ struct FieldReader {
   void Word(std::int16_t& value) { value = static_cast<std::int16_t>(file.ReadWord()); }
   void Word(std::uint16_t& value) { value = file.ReadWord(); }
   void Byte(std::uint8_t& value) { value = file.ReadByte(); }
+};
+
+/// Bytes of a file held in memory: bytes[i] is the byte at position first + i.
+struct FileBytes {
+  std::span<const std::uint8_t> bytes;
+  RecordOffset first = 0;
+};
+
+/// Reads each field from bytes in memory, at anchor + the offset last
+/// sought, giving what a FieldReader on the file would give. A field that
+/// lies outside the bytes, or a text whose zero byte is not among them, sets
+/// pastView and reads as 0 (a text as empty); the record is then not
+/// complete and must be read from the file, if at all.
+struct FileBytesReader {
+  FileBytesReader(const FileBytes& bytes, RecordOffset recordAnchor) : view(bytes), anchor(recordAnchor) {}
+
+  const FileBytes& view;
+  RecordOffset anchor;
+  bool pastView = false;
+
+  void Seek(RecordOffset offset) { at_ = std::int64_t{anchor} + offset - view.first; }
+  /// As SaveFile::ReadText: the first byte whatever it is, then bytes up to
+  /// a zero byte (consumed); at most 255 characters kept.
+  void Text(std::string& text, int /*width*/) {
+    const auto size = static_cast<std::int64_t>(view.bytes.size());
+    if (at_ >= 0 && at_ + 1 < size) {
+      const std::uint8_t* first = view.bytes.data() + at_;
+      if (const void* zero = std::memchr(first + 1, 0, static_cast<std::size_t>(size - at_ - 1))) {
+        const std::int64_t length = static_cast<const std::uint8_t*>(zero) - first;
+        text.assign(reinterpret_cast<const char*>(first), static_cast<std::size_t>(std::min<std::int64_t>(length, 255)));
+        at_ += length + 1;
+        return;
+      }
+    }
+    pastView = true;
+    text.clear();
+  }
+  void Long(std::int32_t& value) {
+    const std::uint8_t* b = Take(4);
+    value = static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+                                      std::uint32_t{b[3]} << 24);
+  }
+  void Word(std::int16_t& value) {
+    const std::uint8_t* b = Take(2);
+    value = static_cast<std::int16_t>(b[0] | b[1] << 8);
+  }
+  void Word(std::uint16_t& value) {
+    const std::uint8_t* b = Take(2);
+    value = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+  }
+  void Byte(std::uint8_t& value) { value = *Take(1); }
+
+ private:
+  // The count bytes from the position on, or zeros when they are not all
+  // in the view.
+  const std::uint8_t* Take(std::int64_t count) {
+    static constexpr std::uint8_t kZeros[4] = {};
+    const std::int64_t from = at_;
+    at_ += count;
+    if (from < 0 || from > static_cast<std::int64_t>(view.bytes.size()) - count) {
+      pastView = true;
+      return kZeros;
+    }
+    return view.bytes.data() + from;
+  }
+
+  std::int64_t at_ = 0;  // index in view.bytes of the next byte read
 };
 
 /// Writes each field into the open file, at anchor + the offset last sought.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "savefile/found_record_list.h"
 #include "savefile/record_scan.h"
@@ -34,9 +35,10 @@ class TextEndFinder {
 };
 
 /// Scans the open file for every match of pattern and, for each hit in
-/// ascending order, asks load(anchor, triggerByte) for its record; each
-/// record it gives is added to list under its anchor (trigger + 4), and a
-/// hit it declines (std::nullopt) is passed over. Returns how many records
+/// ascending order, asks load(anchor, triggerByte, view) for its record,
+/// with view the bytes the scan holds around the hit (see RecordHitInView);
+/// each record it gives is added to list under its anchor (trigger + 4), and
+/// a hit it declines (std::nullopt) is passed over. Returns how many records
 /// were added.
 template <typename Payload, typename Load>
 std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, FoundRecordList<Payload>& list,
@@ -44,9 +46,9 @@ std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, F
   std::int32_t count = 0;
   ScanForRecords(
       file, pattern,
-      [&](RecordOffset trigger, std::uint8_t triggerByte) {
+      [&](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) {
         const RecordOffset anchor = trigger + 4;
-        std::optional<Payload> record = load(anchor, triggerByte);
+        std::optional<Payload> record = load(anchor, triggerByte, view);
         if (record) {
           InsertFoundRecord(list, anchor, std::move(*record));
           ++count;

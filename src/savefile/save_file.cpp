@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "base/runtime_error.h"
 
@@ -149,7 +150,7 @@ void SaveFile::Flush(std::string_view operation) {
   const RecordOffset from = dirtyFrom_;
   const RecordOffset to = dirtyTo_;
   dirtyFrom_ = dirtyTo_ = 0;
-  const std::uint8_t* data = window_.data() + (from - windowStart_);
+  const std::uint8_t* data = window_.get() + (from - windowStart_);
   RecordOffset done = 0;
   while (done < to - from) {
     const ssize_t n = ::pwrite(fd_, data + done, static_cast<size_t>(to - from - done), from + done);
@@ -165,12 +166,14 @@ void SaveFile::Flush(std::string_view operation) {
 // Writes what is buffered, then reads the window for position from the file.
 void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
   Flush(operation);
-  window_.resize(kSaveWindowSize);
+  // Its bytes are read before they are used: it needs no zeros, which cost
+  // as much as the read for a channel opened for one record.
+  if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSaveWindowSize);
   const RecordOffset start = WindowStartFor(position);
   windowLength_ = 0;  // no window should the read fail
   RecordOffset got = 0;
   while (got < kSaveWindowSize) {
-    const ssize_t n = ::pread(fd_, window_.data() + got, static_cast<size_t>(kSaveWindowSize - got),
+    const ssize_t n = ::pread(fd_, window_.get() + got, static_cast<size_t>(kSaveWindowSize - got),
                               static_cast<off_t>(start) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -203,7 +206,7 @@ std::uint8_t SaveFile::ReadByte() {
 
 const std::uint8_t* SaveFile::WindowBytesAtPosition(RecordOffset count) const {
   if (position_ < windowStart_ || position_ - windowStart_ > windowLength_ - count) return nullptr;
-  return window_.data() + (position_ - windowStart_);
+  return window_.get() + (position_ - windowStart_);
 }
 
 std::uint16_t SaveFile::ReadWord() {
@@ -229,7 +232,7 @@ std::int32_t SaveFile::ReadLong() {
 
 std::string SaveFile::ReadText() {
   if (const std::uint8_t* first = WindowBytesAtPosition(2)) {
-    const auto* end = window_.data() + windowLength_;
+    const auto* end = window_.get() + windowLength_;
     if (const void* zero = std::memchr(first + 1, 0, static_cast<size_t>(end - first - 1))) {
       const auto* terminator = static_cast<const std::uint8_t*>(zero);
       const auto length = std::min<std::ptrdiff_t>(terminator - first, 255);
@@ -267,7 +270,7 @@ std::uint8_t* SaveFile::WritableByteAt(RecordOffset position, std::string_view o
   if (index == windowLength_) ++windowLength_;
   MarkWritten(position, position + 1);
   size_ = std::max(size_, position + 1);
-  return window_.data() + index;
+  return window_.get() + index;
 }
 
 void SaveFile::WriteByte(std::uint8_t value) {
@@ -279,7 +282,7 @@ void SaveFile::WriteByte(std::uint8_t value) {
 std::uint8_t* SaveFile::WindowBytesToWrite(RecordOffset count) {
   if (position_ < windowStart_ || position_ - windowStart_ > windowLength_ - count) return nullptr;
   MarkWritten(position_, position_ + count);
-  return window_.data() + (position_ - windowStart_);
+  return window_.get() + (position_ - windowStart_);
 }
 
 void SaveFile::MarkWritten(RecordOffset from, RecordOffset to) {

@@ -1,6 +1,7 @@
 #pragma once
 // SaveFile: the one byte channel on SAVETREE.DAT and SAVENAME.TXT.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,9 @@ using RecordOffset = std::int32_t;
 /// (all of them, nearer the start of the file) and at least
 /// kSaveWindowReach bytes from the position on inside it. Every record is
 /// under 1 KiB, so one that is loaded or stored from its anchor on needs at
-/// most two windows, and a scan's loads at its hits seldom need more than
-/// one each.
-inline constexpr std::int32_t kSaveWindowSize = 4 * 1024;
+/// most two windows, and the stores of a write-back, records a few KiB
+/// apart in ascending order, share one window, and one write, among dozens.
+inline constexpr std::int32_t kSaveWindowSize = 64 * 1024;
 inline constexpr std::int32_t kSaveWindowAlignment = 512;
 inline constexpr std::int32_t kSaveWindowLead = 1024;
 inline constexpr std::int32_t kSaveWindowReach = kSaveWindowSize - kSaveWindowLead - kSaveWindowAlignment + 1;
@@ -141,7 +142,7 @@ class SaveFile {
   // The window holds the bytes windowStart_ .. windowStart_ + windowLength_ - 1
   // of the file as this channel sees it, all before size_; none when
   // windowLength_ is 0, as always while the channel is closed.
-  std::vector<std::uint8_t> window_;
+  std::unique_ptr<std::uint8_t[]> window_;  // kSaveWindowSize bytes once a window was loaded
   RecordOffset windowStart_ = 0;
   RecordOffset windowLength_ = 0;
   RecordOffset dirtyFrom_ = 0;  // bytes written since they last reached the file, empty when equal

@@ -171,9 +171,11 @@ TEST_F(CharacterRecordTest, ANameRunningIntoTheAttributesKeepsThem) {
 // they start: around the record, just after its anchor (so the locations
 // before it need a second window), or far from it.
 TEST(CharacterRecordOpenFileTest, LoadAndStoreWhereverTheWindowLies) {
-  constexpr RecordOffset anchor = 20000;
+  // Windows that start before the record, hold it, start inside it and
+  // start after it: the file spans several windows.
+  constexpr RecordOffset anchor = 2 * kSaveWindowSize + 1000;
   std::mt19937 random(11);
-  SaveBuilder original(40000);
+  SaveBuilder original(4 * kSaveWindowSize);
   for (auto& b : original.Data()) b = static_cast<std::uint8_t>(random());
   const CharacterRecord loaded = MakeSampleCharacter(1);
   const CharacterRecord stored = MakeSampleCharacter(2);
@@ -183,7 +185,8 @@ TEST(CharacterRecordOpenFileTest, LoadAndStoreWhereverTheWindowLies) {
 
   TempGameDirectory dir;
   const std::string path = dir.Path() + "SAVETREE.DAT";
-  for (RecordOffset before = anchor - 6000; before <= anchor + 6000; before += 97) {
+  for (RecordOffset before = anchor - kSaveWindowSize - 2000; before <= anchor + kSaveWindowSize + 2000;
+       before += 331) {
     dir.WriteFile("SAVETREE.DAT", original.Data());
     SaveFile file;
     file.Open(path);

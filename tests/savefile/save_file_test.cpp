@@ -156,7 +156,10 @@ TEST_F(SaveFileTest, ReadsAndBlocksSeeEarlierWritesThroughTheChannel) {
 }
 
 TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAWindowMoveAndAtClose) {
-  const std::string path = Make(Bytes(64 * 1024, 0));
+  // Positions in windows: the file is 16 windows long.
+  constexpr RecordOffset kW = kSaveWindowSize;
+  constexpr RecordOffset kSize = 16 * kW;
+  const std::string path = Make(Bytes(kSize, 0));
   SaveFile file;
   file.Open(path);
   std::uint8_t block[1];
@@ -169,26 +172,26 @@ TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAWindowMoveAndAtClose) {
 
   file.Seek(101);
   file.WriteByte(2);
-  file.Seek(40000);  // far outside the window: a read there moves it
+  file.Seek(10 * kW - 960);  // far outside the window: a read there moves it
   EXPECT_EQ(file.ReadByte(), 0);
   EXPECT_EQ(Contents()[101], 2);
 
-  file.Seek(50000);
+  file.Seek(12 * kW + 848);
   file.WriteByte(3);  // a write outside the window moves it too
-  EXPECT_EQ(Contents()[50000], 0);
+  EXPECT_EQ(Contents()[12 * kW + 848], 0);
   file.Seek(100);
   file.WriteByte(4);
-  EXPECT_EQ(Contents()[50000], 3);
+  EXPECT_EQ(Contents()[12 * kW + 848], 3);
 
-  file.Seek(64 * 1024 + 10);  // past the end
+  file.Seek(kSize + 10);  // past the end
   file.WriteByte(5);
   EXPECT_EQ(Contents()[100], 4);
-  EXPECT_EQ(Contents().size(), 64u * 1024);
+  EXPECT_EQ(Contents().size(), static_cast<std::size_t>(kSize));
   file.Close();
   const Bytes after = Contents();
-  ASSERT_EQ(after.size(), 64u * 1024 + 11);
-  EXPECT_EQ(after[64 * 1024 + 10], 5);
-  EXPECT_EQ(Bytes(after.begin() + 64 * 1024, after.begin() + 64 * 1024 + 10), Bytes(10, 0));
+  ASSERT_EQ(after.size(), static_cast<std::size_t>(kSize) + 11);
+  EXPECT_EQ(after[kSize + 10], 5);
+  EXPECT_EQ(Bytes(after.begin() + kSize, after.begin() + kSize + 10), Bytes(10, 0));
 }
 
 TEST_F(SaveFileTest, AChannelDestroyedWithoutCloseDropsWhatItBuffers) {
@@ -355,7 +358,8 @@ class SaveFileModel {
 };
 
 TEST_F(SaveFileTest, TheWindowAgreesWithAPlainByteModel) {
-  const RecordOffset sizes[] = {0, 1, 700, kSaveWindowSize, kSaveWindowSize + 1, 2 * kSaveWindowSize, 9000, 13000};
+  const RecordOffset sizes[] = {0, 1, 700, kSaveWindowSize, kSaveWindowSize + 1, 2 * kSaveWindowSize,
+                                2 * kSaveWindowSize + 808, 3 * kSaveWindowSize + 712};
   for (std::uint32_t seed = 1; seed <= 120; ++seed) {
     std::mt19937 random(seed);
     // Texts of every length: mostly short ones, now and then a run of
