@@ -124,6 +124,41 @@ void WriteSingleSlotGame(const TempGameDirectory& game, const std::vector<std::u
   game.WriteFile("SAVE0/SAVETREE.DAT", saveTree);
 }
 
+void OpenSlotOneMainMenu(TmuxSession& session) {
+  session.WaitForRow(10, "  6. ");
+  session.Choose("1");
+  WaitForMainMenu(session);
+}
+
+void WaitForMainMenu(TmuxSession& session) {
+  session.WaitForRow(2, "Name:      Lyra Venn ");
+  session.WaitForCursor(1, 15);
+}
+
+std::string RightAligned3(int n) {
+  const std::string text = std::to_string(n);
+  return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
+}
+
+void ExpectNothingFoundScreen(TmuxSession& session, std::string_view heading, std::string_view message,
+                              std::size_t saveSize) {
+  const std::int64_t bound = static_cast<std::int64_t>(saveSize) - 700;
+  session.WaitForRow(8, "Press any key to continue.");
+  session.WaitForCursor(1, 9);
+  const PaneRows pane = session.Screen();
+  const std::vector<std::string> rows = {std::string(heading),
+                                         "",
+                                         "Searching Offset: " + std::to_string(bound - bound % 256),
+                                         "",
+                                         "",
+                                         std::string(message),
+                                         "",
+                                         "Press any key to continue."};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(pane[i], rows[i]) << "row " << i + 1 << "\n" << FormatRows(pane);
+  }
+}
+
 void OpenSlotOneAndAppendToGold(TmuxSession& session, std::int32_t gold, char digit) {
   session.WaitForRow(10, "  6. ");
   session.Choose("1");

@@ -46,6 +46,23 @@ void WriteSingleSlotGame(const TempGameDirectory& game, const std::vector<std::u
 /// choice. The new gold is held in memory only until "0" is typed there.
 void OpenSlotOneAndAppendToGold(TmuxSession& session, std::int32_t gold, char digit);
 
+/// From the slot list of a game whose slot 1 holds "Lyra Venn": opens the
+/// slot and waits for the main menu to await a choice.
+void OpenSlotOneMainMenu(TmuxSession& session);
+
+/// Waits for the main menu of "Lyra Venn" to await a choice.
+void WaitForMainMenu(TmuxSession& session);
+
+/// `n` right-aligned in 3 characters, as the browsers number their records.
+std::string RightAligned3(int n);
+
+/// Checks the screen of a search that found nothing in a save of
+/// `saveSize` bytes: `heading`, the last progress figure (the last multiple
+/// of 256 at or before size - 700), three blank lines, `message`, a blank
+/// line and "Press any key to continue.", with the cursor below it.
+void ExpectNothingFoundScreen(TmuxSession& session, std::string_view heading, std::string_view message,
+                              std::size_t saveSize);
+
 /// A run of brimlo without a terminal: its exit status (128 + the signal when
 /// a signal ended it) and what it wrote to standard output and error.
 struct ProgramRun {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "item_game.h"
 #include "generated_save.h"
 #include "save_bytes.h"
 
@@ -83,47 +84,8 @@ std::vector<ItemFields> DesignedItems() {
 
 constexpr std::uint8_t kTriggers[kItemCount] = {kOwnedItemTrigger, kOwnedItemTrigger, kShelfItemTrigger};
 
-// A generated save whose three item records hold the designed items.
-struct ItemGame {
-  std::vector<std::uint8_t> bytes;
-  std::vector<RecordOffset> anchors;
-  std::vector<ItemFields> items;
-
-  // The file with every item that differs from the designed one written
-  // anew with its fields, as the item's store writes it.
-  std::vector<std::uint8_t> With(const std::vector<ItemFields>& changed) const {
-    SaveBuilder expected(bytes.size());
-    expected.Data() = bytes;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!(changed[i] == items[i])) expected.Item(static_cast<std::size_t>(anchors[i]), changed[i], kTriggers[i]);
-    }
-    return expected.Data();
-  }
-};
-
-ItemGame MakeItemGame(const TempGameDirectory& game) {
-  SaveRecipe recipe;
-  recipe.targetSize = 96 * 1024;
-  recipe.ownedItems = 2;
-  recipe.shelfItems = 1;
-  recipe.monsters = 2;
-  recipe.verify = true;
-  const GeneratedSave save = GenerateSave(recipe);
-  ItemGame made{save.bytes, save.itemAnchors, DesignedItems()};
-  if (made.anchors.size() != kItemCount) throw std::logic_error("the enchantment game needs three item records");
-  SaveBuilder builder(made.bytes.size());
-  builder.Data() = made.bytes;
-  for (std::size_t i = 0; i < kItemCount; ++i) {
-    builder.Item(static_cast<std::size_t>(made.anchors[i]), made.items[i], kTriggers[i]);
-  }
-  made.bytes = builder.Data();
-  std::vector<RecordOffset> triggers;
-  for (const RecordOffset anchor : made.anchors) triggers.push_back(anchor - 4);
-  if (FindPatternTriggers(made.bytes, {kOwnedItemTrigger, kShelfItemTrigger}) != triggers) {
-    throw std::logic_error("the designed items make the save hold item patterns of their own");
-  }
-  WriteSingleSlotGame(game, made.bytes);
-  return made;
+ItemGame MakeGame(const TempGameDirectory& game) {
+  return MakeItemGame(game, DesignedItems(), {std::begin(kTriggers), std::end(kTriggers)}, 2);
 }
 
 // A row of the item screen: `left` from column 1, `right` from column 30.
@@ -155,10 +117,7 @@ std::string SlotBytes(const std::vector<std::uint8_t>& file, RecordOffset anchor
 // From the slot list to the main menu of "Lyra Venn", then the item editor
 // on its first item.
 void OpenItemEditor(TmuxSession& session) {
-  session.WaitForRow(10, "  6. ");
-  session.Choose("1");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  OpenSlotOneMainMenu(session);
   session.Choose("9");
   session.WaitForRow(3, "1. Name         Steel Longsword");
   session.WaitForCursor(1, 21);
@@ -167,8 +126,7 @@ void OpenItemEditor(TmuxSession& session) {
 // Leaves the item screen with "0" and waits for the main menu.
 void LeaveToMainMenu(TmuxSession& session) {
   session.Choose("0");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  WaitForMainMenu(session);
 }
 
 // Opens the enchantment editor with `key` and chooses `group` on its menu,
@@ -206,7 +164,7 @@ void TypeOwnNumber(TmuxSession& session, std::string_view key, std::string_view 
 
 TEST(ItemEnchantments, SlotsAndPictureSetThroughTheirListsShowOnTheItemScreenAndLandInTheirBytes) {
   TempGameDirectory game;
-  const ItemGame made = MakeItemGame(game);
+  const ItemGame made = MakeGame(game);
   std::vector<ItemFields> expected = made.items;
 
   TmuxSession session(game.Path(), 25);
@@ -340,7 +298,7 @@ TEST(ItemEnchantments, SlotsAndPictureSetThroughTheirListsShowOnTheItemScreenAnd
 
 TEST(ItemEnchantments, UnenchantEmptiesEverySlotOfTheItemShownInTheFile) {
   TempGameDirectory game;
-  const ItemGame made = MakeItemGame(game);
+  const ItemGame made = MakeGame(game);
   std::vector<ItemFields> expected = made.items;
 
   TmuxSession session(game.Path(), 24);

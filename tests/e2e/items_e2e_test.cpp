@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "item_game.h"
 #include "generated_save.h"
 #include "save_bytes.h"
 
@@ -62,51 +63,14 @@ std::vector<ItemFields> DesignedItems() {
 constexpr std::uint8_t kTriggers[kItemCount] = {kOwnedItemTrigger, kOwnedItemTrigger, kShelfItemTrigger,
                                                 kOwnedItemTrigger, kShelfItemTrigger, kOwnedItemTrigger};
 
-// A generated save whose six item records hold the designed items; the
-// sword's and the ruby's name fields hold bytes after the name's zero, which
-// only a store of the item clears.
-struct ItemGame {
-  std::vector<std::uint8_t> bytes;
-  std::vector<RecordOffset> anchors;
-  std::vector<ItemFields> items;
-
-  // The file with every item that differs from the designed one written
-  // anew with its fields, as the item's store writes it.
-  std::vector<std::uint8_t> With(const std::vector<ItemFields>& changed) const {
-    SaveBuilder expected(bytes.size());
-    expected.Data() = bytes;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!(changed[i] == items[i])) expected.Item(static_cast<std::size_t>(anchors[i]), changed[i], kTriggers[i]);
-    }
-    return expected.Data();
-  }
-};
-
-ItemGame MakeItemGame(const TempGameDirectory& game) {
-  SaveRecipe recipe;
-  recipe.targetSize = 96 * 1024;
-  recipe.ownedItems = 4;
-  recipe.shelfItems = 2;
-  recipe.monsters = 3;
-  recipe.verify = true;
-  const GeneratedSave save = GenerateSave(recipe);
-  ItemGame made{save.bytes, save.itemAnchors, DesignedItems()};
-  if (made.anchors.size() != kItemCount) throw std::logic_error("the item game needs six item records");
-  SaveBuilder builder(made.bytes.size());
-  builder.Data() = made.bytes;
-  for (std::size_t i = 0; i < kItemCount; ++i) {
-    builder.Item(static_cast<std::size_t>(made.anchors[i]), made.items[i], kTriggers[i]);
-  }
-  builder.Bytes(static_cast<std::size_t>(made.anchors[kSword]) + 16, "xq");
-  builder.Bytes(static_cast<std::size_t>(made.anchors[kRuby]) + 5, "Gem");
-  made.bytes = builder.Data();
-  std::vector<RecordOffset> triggers;
-  for (const RecordOffset anchor : made.anchors) triggers.push_back(anchor - 4);
-  if (FindPatternTriggers(made.bytes, {kOwnedItemTrigger, kShelfItemTrigger}) != triggers) {
-    throw std::logic_error("the designed items make the save hold item patterns of their own");
-  }
-  WriteSingleSlotGame(game, made.bytes);
-  return made;
+// The item game: the sword's and the ruby's name fields hold bytes after
+// the name's zero, which only a store of the item clears.
+ItemGame MakeGame(const TempGameDirectory& game) {
+  return MakeItemGame(game, DesignedItems(), {std::begin(kTriggers), std::end(kTriggers)}, 3,
+                      [](SaveBuilder& builder, const std::vector<RecordOffset>& anchors) {
+                        builder.Bytes(static_cast<std::size_t>(anchors[kSword]) + 16, "xq");
+                        builder.Bytes(static_cast<std::size_t>(anchors[kRuby]) + 5, "Gem");
+                      });
 }
 
 // A row of the item screen: `left` from column 1, `right` from column 30.
@@ -115,14 +79,8 @@ std::string Columns(std::string left, std::string_view right) {
   return left + std::string(right);
 }
 
-// A number right-aligned in 3 characters.
-std::string Aligned(int n) {
-  const std::string text = std::to_string(n);
-  return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
-}
-
 std::string ItemNumberRow(int number, int count, bool onShelf) {
-  return "Item number " + Aligned(number) + " out of " + Aligned(count) +
+  return "Item number " + RightAligned3(number) + " out of " + RightAligned3(count) +
          (onShelf ? "  Item is on Store Shelf" : "  Item is owned by Player");
 }
 
@@ -136,18 +94,14 @@ void WaitForItem(TmuxSession& session, int index) {
 
 // From the slot list to the main menu of "Lyra Venn", then the item editor.
 void OpenItemEditor(TmuxSession& session) {
-  session.WaitForRow(10, "  6. ");
-  session.Choose("1");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  OpenSlotOneMainMenu(session);
   session.Choose("9");
 }
 
 // Leaves the item screen with "0" and waits for the main menu.
 void LeaveToMainMenu(TmuxSession& session) {
   session.Choose("0");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  WaitForMainMenu(session);
 }
 
 // Opens a value editor with `key` on `row`, whose value `shown` stands from
@@ -164,7 +118,7 @@ void Retype(TmuxSession& session, std::string_view key, int row, std::string_vie
 
 TEST(ItemEditor, EditsLandInTheirItemsAndASecondVisitShowsThem) {
   TempGameDirectory game;
-  const ItemGame made = MakeItemGame(game);
+  const ItemGame made = MakeGame(game);
   std::vector<ItemFields> expected = made.items;
 
   TmuxSession session(game.Path(), 25);
@@ -316,7 +270,7 @@ TEST(ItemEditor, EditsLandInTheirItemsAndASecondVisitShowsThem) {
 
 TEST(ItemEditor, BulkActionsWriteOnlyTheItemsTheyChange) {
   TempGameDirectory game;
-  const ItemGame made = MakeItemGame(game);
+  const ItemGame made = MakeGame(game);
   std::vector<ItemFields> expected = made.items;
 
   TmuxSession session(game.Path(), 24);
@@ -378,7 +332,7 @@ TEST(ItemEditor, BrowsingWithoutEditsLeavesTheGameAsItWas) {
   session.WaitForRow(2, "Name:      " + slots[0].playerName + " ");
   session.WaitForCursor(1, 15);
   session.Choose("9");
-  session.WaitForRowStart(2, "Item number   1 out of " + Aligned(count) + "  Item is ");
+  session.WaitForRowStart(2, "Item number   1 out of " + RightAligned3(count) + "  Item is ");
   session.WaitForCursor(1, 21);
 
   // Paging, redrawing, and editors and pickers left as they started.
@@ -426,27 +380,11 @@ TEST(ItemEditor, SaveWithoutItemsSaysNoItemsFound) {
 
   TmuxSession session(game.Path(), 24);
   OpenItemEditor(session);
-  // The scan's last figure: the last multiple of 256 at or before size - 700.
-  const std::int64_t bound = static_cast<std::int64_t>(save.bytes.size()) - 700;
-  session.WaitForRow(8, "Press any key to continue.");
-  session.WaitForCursor(1, 9);
-  const PaneRows pane = session.Screen();
-  const std::vector<std::string> rows = {std::string(kSearchHeading),
-                                         "",
-                                         "Searching Offset: " + std::to_string(bound - bound % 256),
-                                         "",
-                                         "",
-                                         "No Items Found",
-                                         "",
-                                         "Press any key to continue."};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(pane[i], rows[i]) << "row " << i + 1 << "\n" << FormatRows(pane);
-  }
+  ExpectNothingFoundScreen(session, kSearchHeading, "No Items Found", save.bytes.size());
 
   // An arrow is one key press: nothing of it reaches the main menu.
   session.Press({"Down"});
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  WaitForMainMenu(session);
   session.Choose("0");
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<Line> last = MainMenuRows("Lyra Venn", recipe.player.className);

@@ -93,14 +93,8 @@ MonsterGame MakeMonsterGame(const TempGameDirectory& game) {
   return made;
 }
 
-// A number right-aligned in 3 characters.
-std::string Aligned(int n) {
-  const std::string text = std::to_string(n);
-  return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
-}
-
 std::string MonsterNumberRow(int number, int count) {
-  return "Monster number " + Aligned(number) + " out of " + Aligned(count);
+  return "Monster number " + RightAligned3(number) + " out of " + RightAligned3(count);
 }
 
 // Waits for monster `index` (0-based) of the monster game on the monster
@@ -118,18 +112,14 @@ void WaitForMonster(TmuxSession& session, const MonsterGame& made, int index, st
 
 // From the slot list to the main menu of "Lyra Venn", then the monster editor.
 void OpenMonsterEditor(TmuxSession& session) {
-  session.WaitForRow(10, "  6. ");
-  session.Choose("1");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  OpenSlotOneMainMenu(session);
   session.Choose("8");
 }
 
 // Leaves the monster screen with "0" and waits for the main menu.
 void LeaveToMainMenu(TmuxSession& session) {
   session.Choose("0");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  WaitForMainMenu(session);
 }
 
 // On a character screen: `key` opens the value editor at `column`, `row`,
@@ -326,28 +316,12 @@ TEST(MonsterEditor, SaveWithoutMonstersSaysNoMonstersFound) {
 
   TmuxSession session(game.Path(), 24);
   OpenMonsterEditor(session);
-  // The scan's last figure: the last multiple of 256 at or before size - 700.
-  const std::int64_t bound = static_cast<std::int64_t>(save.bytes.size()) - 700;
-  session.WaitForRow(8, "Press any key to continue.");
-  session.WaitForCursor(1, 9);
-  const PaneRows pane = session.Screen();
-  const std::vector<std::string> rows = {std::string(kSearchHeading),
-                                         "",
-                                         "Searching Offset: " + std::to_string(bound - bound % 256),
-                                         "",
-                                         "",
-                                         "No Monsters Found",
-                                         "",
-                                         "Press any key to continue."};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(pane[i], rows[i]) << "row " << i + 1 << "\n" << FormatRows(pane);
-  }
+  ExpectNothingFoundScreen(session, kSearchHeading, "No Monsters Found", save.bytes.size());
 
   // A letter is one key press, read without echo: nothing of it reaches the
   // main menu.
   session.Type("q");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
-  session.WaitForCursor(1, 15);
+  WaitForMainMenu(session);
   session.Choose("0");
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<Line> last = MainMenuRows("Lyra Venn", recipe.player.className);

@@ -13,6 +13,7 @@
 
 #include "end_of_keys.h"
 #include "found_record_lists.h"
+#include "nothing_found_test.h"
 #include "generated_save.h"
 #include "record_screen_test.h"
 #include "save_bytes.h"
@@ -300,30 +301,7 @@ TEST(RunMonsterEditor, WithoutMonstersSaysSoBelowTheSearchWaitsForOneKeyAndWrite
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempGameDirectory dir;
-    dir.WriteFile("SAVETREE.DAT", c.bytes);
-    const std::string path = dir.Path() + "SAVETREE.DAT";
-
-    Console waiting = MakeTestConsole("");
-    ExpectEndOfKeys([&] {
-      EditedSave save{path, false};
-      RunMonsterEditor(waiting, save);
-    });
-    ExpectRows(waiting, 1, {kSearchHeading});
-    ExpectRows(waiting, 2, c.rows);
-    EXPECT_EQ(WhereX(waiting), 1);
-    EXPECT_EQ(WhereY(waiting), 2 + static_cast<int>(c.rows.size()));
-
-    // One key press, a key without a character being one too; the key
-    // after it is left for the main menu.
-    for (const std::string& keys : {std::string("xy"), Arrow() + "y"}) {
-      auto log = std::make_shared<TestConsoleLog>();
-      Console console = MakeTestConsole(keys, log);
-      EditedSave save{path, false};  // no backup: the save alone is checked
-      RunMonsterEditor(console, save);
-      EXPECT_EQ(log->keysRead, static_cast<int>(keys.size()) - 1);
-    }
-    EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), c.bytes);
+    ExpectNothingFound(RunMonsterEditor, c.bytes, kSearchHeading, c.rows);
   }
 }
 
