@@ -11,17 +11,21 @@ std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list
   TextEndFinder textEnds(file);
   return CollectFoundRecords(
       file, kItemPattern, list,
-      [&](RecordOffset anchor, std::uint8_t trigger, const FileBytes& view) -> std::optional<ItemRecord> {
+      [](RecordOffset anchor, std::uint8_t trigger, const FileBytes& view, ItemRecord& record) {
         // Mostly the bytes the scan holds have the whole record; else its
-        // name runs on past them, and the file tells whether it ends. The
-        // fields from +32 on always lie inside the file (the scan stops 700
-        // bytes before its end); only the name can run past its end.
-        std::optional<ItemRecord> record = LoadItemRecordFrom(view, anchor);
-        if (!record) {
-          if (!textEnds.EndsInFile(anchor + 1)) return std::nullopt;
-          record = LoadItemRecord(file, anchor);
-        }
-        record->ownerTag = trigger;
+        // name runs on past them, and the file tells whether it ends.
+        std::optional<ItemRecord> loaded = LoadItemRecordFrom(view, anchor);
+        if (!loaded) return HitLoad::kLoadFromFile;
+        record = std::move(*loaded);
+        record.ownerTag = trigger;
+        return HitLoad::kLoaded;
+      },
+      [&](RecordOffset anchor, std::uint8_t trigger) -> std::optional<ItemRecord> {
+        // The fields from +32 on always lie inside the file (the scan stops
+        // 700 bytes before its end); only the name can run past its end.
+        if (!textEnds.EndsInFile(anchor + 1)) return std::nullopt;
+        ItemRecord record = LoadItemRecord(file, anchor);
+        record.ownerTag = trigger;
         return record;
       },
       progress);

@@ -12,12 +12,17 @@ std::int32_t SearchMonsterRecords(SaveFile& file, FoundRecordList<CharacterRecor
   TextEndFinder textEnds(file);
   return CollectFoundRecords(
       file, kMonsterPattern, list,
-      [&](RecordOffset anchor, std::uint8_t, const FileBytes& view) -> std::optional<CharacterRecord> {
+      [](RecordOffset anchor, std::uint8_t, const FileBytes& view, CharacterRecord& record) {
+        if (anchor < kCharacterRecordLead) return HitLoad::kPassOver;
+        // Mostly the bytes the scan holds have the whole record; else the file.
+        std::optional<CharacterRecord> loaded = LoadCharacterRecordFrom(view, anchor);
+        if (!loaded) return HitLoad::kLoadFromFile;
+        record = std::move(*loaded);
+        return HitLoad::kLoaded;
+      },
+      [&](RecordOffset anchor, std::uint8_t) -> std::optional<CharacterRecord> {
         // The numbers up to +612 always lie inside the file (the scan stops
         // 700 bytes before its end); the texts at +0 and +588 may not end there.
-        if (anchor < kCharacterRecordLead) return std::nullopt;
-        // Mostly the bytes the scan holds have the whole record; else the file.
-        if (std::optional<CharacterRecord> record = LoadCharacterRecordFrom(view, anchor)) return record;
         if (!textEnds.EndsInFile(anchor + 1) || !textEnds.EndsInFile(anchor + kCharacterClassOffset + 1)) {
           return std::nullopt;
         }

@@ -5,11 +5,14 @@
 namespace brimlo {
 
 std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgress& progress) {
+  struct Anchor {};
   std::optional<RecordOffset> anchor;
-  ScanForRecords(
+  ScanAndLoad<Anchor>(
       file, kPlayerPattern,
-      [&](RecordOffset trigger, std::uint8_t) {
-        if (trigger + 4 < kCharacterRecordLead) return false;
+      [](RecordOffset trigger, std::uint8_t, const FileBytes&, Anchor&) {
+        return trigger + 4 < kCharacterRecordLead ? HitLoad::kPassOver : HitLoad::kLoaded;
+      },
+      [&](RecordOffset trigger, std::uint8_t, Anchor*) {
         anchor = trigger + 4;
         return true;
       },

@@ -2,9 +2,10 @@
 // The record scans: find records in a save by their byte pattern.
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
-#include <string>
+#include <memory>
+#include <vector>
 
+#include "savefile/pattern_kernels.h"
 #include "savefile/record_fields.h"
 #include "savefile/save_file.h"
 
@@ -27,49 +28,132 @@ inline constexpr RecordPattern kMonsterPattern{{0x2F, 0x2F}, 1, 700};
 /// True when the 24 bytes at bytes[0..23] hold the pattern (trigger included).
 bool MatchesRecordPattern(const RecordPattern& pattern, const std::uint8_t* bytes);
 
-/// Called at each match with the trigger position and byte, in ascending
-/// order; returns true to stop the scan there.
-using RecordHit = std::function<bool(RecordOffset trigger, std::uint8_t triggerByte)>;
-
 /// The scan examines the file's trigger positions in blocks of this many,
 /// each read with the bytes around it that its hits' views need (a block
 /// stays in the processor's cache from its read to the end of its scan).
 inline constexpr std::int32_t kScanBlockSize = 256 * 1024;
+/// A thread takes this many blocks of the file at a time (a range).
+inline constexpr std::int32_t kScanBlocksPerRange = 16;
+/// The scan uses at most this many threads (more buy nothing: reading the
+/// file is then the bound).
+inline constexpr int kScanMaxThreads = 4;
 
 /// How far the bytes a scan hands a hit reach around its trigger: from
 /// kScanViewLead bytes before it (or from the start of the file) to
-/// kScanViewReach bytes from it on (or to the end of the file as the channel
-/// sees its size), enough for any record of the file's kinds but one whose
-/// texts run on for KiBs.
+/// kScanViewReach bytes from it on (or to the end of the file), enough for
+/// any record of the file's kinds but one whose texts run on for KiBs.
 inline constexpr std::int32_t kScanViewLead = 1024;
 inline constexpr std::int32_t kScanViewReach = 4096;
 
-/// A hit that also gets the bytes around its trigger (see kScanViewLead), as
-/// they were when the scan read its block: a store made at an earlier hit
-/// of the block is not among them, and they are gone once the hit returns.
-using RecordHitInView =
-    std::function<bool(RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view)>;
+/// How a scan runs. The defaults serve the program; the tests and the
+/// benchmarks choose small blocks (to put many edges under test), a thread
+/// count, or a kernel.
+struct ScanOptions {
+  /// 0: one per processor, at most kScanMaxThreads; a file of one range is
+  /// scanned by the calling thread alone.
+  int threads = 0;
+  std::int32_t blockSize = kScanBlockSize;
+  std::int32_t blocksPerRange = kScanBlocksPerRange;
+  ScanKernel kernel = FastestScanKernel();
+};
 
 /// Told how far the scan has come: the last position examined that is a
 /// multiple of 256. Called with 0 first, then now and then at the rate a
 /// person can follow, and always last with the figure the scan ended on
 /// (that of the last position examined); never when no position is examined.
+/// Always called on the thread that runs the scan.
 using ScanProgress = std::function<void(RecordOffset figure)>;
-
-/// Scans the open save with ReadBlock, which leaves the channel's position
-/// alone, so a hit may load its record through the same file, and store it
-/// there too (ReadBlock writes what the channel buffers before each block,
-/// so the blocks after a store see it; the block being examined does not).
-/// Returns the last trigger position examined, or -1 when the file is too
-/// short for any position to be examined (size - endMargin of 0 or less).
-RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const RecordHitInView& onHit,
-                            const ScanProgress& progress);
-/// The same for a hit that needs only its trigger.
-RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const RecordHit& onHit,
-                            const ScanProgress& progress);
 
 /// The progress figure a byte-by-byte scan ends on: the last multiple of 256
 /// at or before the last position examined.
 inline RecordOffset ProgressFigure(RecordOffset lastExamined) { return lastExamined - lastExamined % 256; }
+
+/// What the threads of a scan make of a hit, from the bytes around it alone.
+enum class HitLoad : std::uint8_t {
+  kPassOver,      // not a record of the kind: the hit is dropped
+  kLoaded,        // the record was read from the bytes
+  kLoadFromFile,  // the record runs past the bytes: the scanning thread reads it
+};
+
+/// The work a scan does at its hits, for RunRecordScan: Found runs on the
+/// scan's threads, each range of the file in one slot (at most slotCount
+/// ranges at once, Reserve tells how many slots there are); Deliver runs on
+/// the calling thread, for each range in ascending order once its thread is
+/// done with it, takes the slot's hits in order and empties it.
+class ScanWork {
+ public:
+  virtual ~ScanWork() = default;
+  virtual void Reserve(int slotCount) = 0;
+  /// A hit at trigger in the range of the slot, view the bytes around it (see
+  /// kScanViewLead), in ascending order within the slot. Must touch nothing
+  /// but the slot.
+  virtual void Found(int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) = 0;
+  /// Returns the trigger of the hit that ends the scan, or -1 to go on.
+  virtual RecordOffset Deliver(int slot) = 0;
+};
+
+/// Scans the open file with its threads and the options' kernel. The file
+/// is read as it is on disk when the scan starts (what the channel buffers
+/// is written first): the delivered hits may read through the channel but
+/// must not write through it. Returns the last trigger position examined
+/// (the hit that ended the scan, or the bound), or -1 when the file is too
+/// short for any position to be examined (size - endMargin of 0 or less).
+/// A read that fails, or a file that shrinks under the scan, ends it with a
+/// RuntimeError as the first range that meets it comes to be delivered. No
+/// thread of the scan outlives it, whichever way it ends.
+RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWork& work, const ScanProgress& progress,
+                           const ScanOptions& options = {});
+
+/// A scan that loads the record at each hit: prepare(trigger, triggerByte,
+/// view, record) runs on the scan's threads and loads the record from the
+/// view into record when it can (it must touch nothing shared); take(trigger,
+/// triggerByte, record) runs on the calling thread, in ascending order, for
+/// every hit not passed over, with record null for a kLoadFromFile, and
+/// returns true to end the scan there.
+template <typename Payload, typename Prepare, typename Take>
+RecordOffset ScanAndLoad(SaveFile& file, const RecordPattern& pattern, Prepare prepare, Take take,
+                         const ScanProgress& progress, const ScanOptions& options = {}) {
+  struct Hit {
+    RecordOffset trigger;
+    std::uint8_t triggerByte;
+    bool fromFile;
+    Payload record;
+  };
+  struct Work final : ScanWork {
+    Work(Prepare& p, Take& t) : prepare(p), take(t) {}
+    Prepare& prepare;
+    Take& take;
+    std::vector<std::vector<Hit>> slots;
+    void Reserve(int slotCount) override { slots.resize(static_cast<std::size_t>(slotCount)); }
+    void Found(int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) override {
+      Payload record{};
+      const HitLoad load = prepare(trigger, triggerByte, view, record);
+      if (load == HitLoad::kPassOver) return;
+      slots[static_cast<std::size_t>(slot)].push_back(
+          Hit{trigger, triggerByte, load == HitLoad::kLoadFromFile, std::move(record)});
+    }
+    RecordOffset Deliver(int slot) override {
+      std::vector<Hit>& hits = slots[static_cast<std::size_t>(slot)];
+      RecordOffset stoppedAt = -1;
+      for (Hit& hit : hits) {
+        if (take(hit.trigger, hit.triggerByte, hit.fromFile ? nullptr : &hit.record)) {
+          stoppedAt = hit.trigger;
+          break;
+        }
+      }
+      hits.clear();
+      return stoppedAt;
+    }
+  } work(prepare, take);
+  return RunRecordScan(file, pattern, work, progress, options);
+}
+
+/// Called at each match with the trigger position and byte, in ascending
+/// order, on the calling thread; returns true to stop the scan there.
+using RecordHit = std::function<bool(RecordOffset trigger, std::uint8_t triggerByte)>;
+
+/// The scan for a hit that needs only its trigger.
+RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const RecordHit& onHit,
+                            const ScanProgress& progress, const ScanOptions& options = {});
 
 }  // namespace brimlo

@@ -34,28 +34,35 @@ class TextEndFinder {
   std::int32_t blockLength_ = 0;
 };
 
-/// Scans the open file for every match of pattern and, for each hit in
-/// ascending order, asks load(anchor, triggerByte, view) for its record,
-/// with view the bytes the scan holds around the hit (see RecordHitInView);
-/// each record it gives is added to list under its anchor (trigger + 4), and
-/// a hit it declines (std::nullopt) is passed over. Returns how many records
-/// were added.
-template <typename Payload, typename Load>
+/// Scans the open file for every match of pattern and adds each hit's record
+/// to list under its anchor (trigger + 4), in ascending order. On the scan's
+/// threads, prepare(anchor, triggerByte, view, record) loads the record from
+/// the bytes the scan holds around the hit (see ScanAndLoad) or passes the
+/// hit over; a record that runs past them is asked of loadFromFile(anchor,
+/// triggerByte) on the calling thread, which may decline it (std::nullopt).
+/// Returns how many records were added.
+template <typename Payload, typename Prepare, typename LoadFromFile>
 std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, FoundRecordList<Payload>& list,
-                                 Load load, const ScanProgress& progress) {
+                                 Prepare prepare, LoadFromFile loadFromFile, const ScanProgress& progress,
+                                 const ScanOptions& options = {}) {
   std::int32_t count = 0;
-  ScanForRecords(
+  ScanAndLoad<Payload>(
       file, pattern,
-      [&](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) {
+      [&prepare](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view, Payload& record) {
+        return prepare(trigger + 4, triggerByte, view, record);
+      },
+      [&](RecordOffset trigger, std::uint8_t triggerByte, Payload* loaded) {
         const RecordOffset anchor = trigger + 4;
-        std::optional<Payload> record = load(anchor, triggerByte, view);
-        if (record) {
+        if (loaded) {
+          InsertFoundRecord(list, anchor, std::move(*loaded));
+          ++count;
+        } else if (std::optional<Payload> record = loadFromFile(anchor, triggerByte)) {
           InsertFoundRecord(list, anchor, std::move(*record));
           ++count;
         }
         return false;  // every hit, to the end of the file
       },
-      progress);
+      progress, options);
   return count;
 }
 

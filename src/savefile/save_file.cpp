@@ -334,6 +334,11 @@ void SaveFile::WriteText(std::string_view text, int width) {
 std::int32_t SaveFile::ReadBlock(RecordOffset position, std::uint8_t* out, std::int32_t count) {
   RequireOpen("ReadBlock");
   Flush("ReadBlock");
+  return ReadShared(position, out, count);
+}
+
+std::int32_t SaveFile::ReadShared(RecordOffset position, std::uint8_t* out, std::int32_t count) const {
+  RequireOpen("ReadBlock");
   std::int32_t got = 0;
   while (got < count) {
     const ssize_t n = ::pread(fd_, out + got, static_cast<size_t>(count - got),

@@ -114,6 +114,13 @@ class SaveFile {
   /// position or its window; returns the bytes copied (fewer at the end of
   /// the file).
   std::int32_t ReadBlock(RecordOffset position, std::uint8_t* out, std::int32_t count);
+  /// The same read without writing what is buffered first, so it sees the
+  /// file as the disk has it; it changes nothing in the channel, so the
+  /// scan's threads may call it at once on one open channel while nothing
+  /// else uses it.
+  std::int32_t ReadShared(RecordOffset position, std::uint8_t* out, std::int32_t count) const;
+  /// Writes what is buffered (as Close does, keeping the file open).
+  void WriteBuffered() { Flush("Write"); }
 
   const std::string& Path() const { return path_; }
 

@@ -128,22 +128,28 @@ TEST(RecordScanTest, FindsWhatAByteByByteTestFindsAndHandsEachHitItsBytes) {
         SaveFile file;
         file.Open(path);
         std::vector<ScanHit> found;
-        bool viewsHold = true;
-        const RecordOffset last = ScanForRecords(
+        std::vector<RecordOffset> badViews;
+        // The view is checked on the scan's threads, the outcome taken in order.
+        struct ViewCheck {
+          bool holds = false;
+        };
+        const RecordOffset last = ScanAndLoad<ViewCheck>(
             file, pattern,
-            [&](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) {
-              found.push_back({trigger, triggerByte});
+            [&](RecordOffset trigger, std::uint8_t, const FileBytes& view, ViewCheck& check) {
               const std::int64_t first = std::max<std::int64_t>(0, std::int64_t{trigger} - kScanViewLead);
               const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(size),
                                                               std::int64_t{trigger} + kScanViewReach);
-              if (viewsHold && (view.first != first || static_cast<std::int64_t>(view.bytes.size()) != end - first ||
-                                !std::equal(view.bytes.begin(), view.bytes.end(), bytes.begin() + first))) {
-                ADD_FAILURE() << what << ": the view of the hit at " << trigger << " is not the file's bytes";
-                viewsHold = false;
-              }
+              check.holds = view.first == first && static_cast<std::int64_t>(view.bytes.size()) == end - first &&
+                            std::equal(view.bytes.begin(), view.bytes.end(), bytes.begin() + first);
+              return HitLoad::kLoaded;
+            },
+            [&](RecordOffset trigger, std::uint8_t triggerByte, ViewCheck* check) {
+              found.push_back({trigger, triggerByte});
+              if (check == nullptr || !check->holds) badViews.push_back(trigger);
               return false;
             },
             nullptr);
+        EXPECT_EQ(badViews, std::vector<RecordOffset>{}) << what << ": views that are not the file's bytes";
         file.Close();
         EXPECT_EQ(last, bound > 0 ? bound : -1) << what;
         EXPECT_EQ(found, expected) << what;
@@ -190,21 +196,25 @@ TEST(RecordScanTest, AHitThatStopsTheScanEndsItThere) {
   }
 }
 
-// A scan and the loads and stores at its hits share one open file: the
-// loads move the channel's position and window, the stores buffer bytes
-// that the scan's next block read writes out first.
-TEST(RecordScanTest, HitsLoadAndStoreTheirRecordsThroughTheScanningFile) {
-  // Over two scan blocks, so the stores at the first block's hits are
-  // written out before the second is read.
+// A scan and the loads at its hits share one open file: the loads move the
+// channel's position and window while the scan's threads read on; bytes the
+// channel buffered before the scan are written out first, so the scan sees
+// them.
+TEST(RecordScanTest, HitsLoadTheirRecordsThroughTheScanningFile) {
   const GeneratedSave save = GenerateSave(SaveRecipe{.seed = 5, .targetSize = (1 << 21) + 5000, .monsters = 60});
   ASSERT_EQ(save.monsterAnchors.size(), 60u);
   ASSERT_GT(save.monsterAnchors.back(), 1 << 20);
   TempGameDirectory dir;
-  dir.WriteFile("SAVETREE.DAT", save.bytes);
+  // The first monster's trigger is buffered, not yet in the file, when the scan starts.
+  std::vector<std::uint8_t> onDisk = save.bytes;
+  onDisk[static_cast<std::size_t>(save.monsterAnchors[0] - 4)] = 0x01;
+  dir.WriteFile("SAVETREE.DAT", onDisk);
   const std::string path = dir.Path() + "SAVETREE.DAT";
 
   SaveFile file;
   file.Open(path);
+  file.Seek(save.monsterAnchors[0] - 4);
+  file.WriteByte(kMonsterTrigger);
   std::vector<RecordOffset> anchors;
   std::vector<CharacterRecord> loaded;
   const RecordOffset last = ScanForRecords(
@@ -213,25 +223,14 @@ TEST(RecordScanTest, HitsLoadAndStoreTheirRecordsThroughTheScanningFile) {
         EXPECT_EQ(triggerByte, kMonsterTrigger);
         anchors.push_back(trigger + 4);
         loaded.push_back(LoadCharacterRecord(file, trigger + 4));
-        CharacterRecord changed = loaded.back();
-        changed.gold ^= 0x5A5A;
-        StoreCharacterRecord(file, trigger + 4, changed);
         return false;
       },
-      nullptr);
+      nullptr, ScanOptions{.threads = 4, .blockSize = 64 * 1024, .blocksPerRange = 2});
   EXPECT_EQ(last, static_cast<RecordOffset>(save.bytes.size()) - kMonsterPattern.endMargin);
   file.Close();
   EXPECT_EQ(anchors, save.monsterAnchors);
   EXPECT_EQ(loaded, save.monsters);
-
-  SaveBuilder expected(save.bytes.size());
-  expected.Data() = save.bytes;
-  for (std::size_t i = 0; i < save.monsters.size(); ++i) {
-    CharacterRecord changed = save.monsters[i];
-    changed.gold ^= 0x5A5A;
-    expected.Character(static_cast<std::size_t>(save.monsterAnchors[i]), changed, kMonsterTrigger);
-  }
-  EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), expected.Data());
+  EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), save.bytes);
 }
 
 }  // namespace
