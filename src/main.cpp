@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/defer_interrupts.h"
 #include "base/runtime_error.h"
 #include "console/console.h"
 #include "console/terminal.h"
@@ -18,13 +19,18 @@ namespace {
 // message is printed below it once the terminal is back as it was found.
 // The owner restores the terminal on the ways out that pass no close here:
 // its destructor as the scope is left, its terminate handler for an
-// exception nobody catches.
+// exception nobody catches. The save's fate decides the exit status: once
+// the session has ended with every store made, a failure to draw the last
+// screen is told but leaves the status as the session gave it.
 int RunBrimlo(const brimlo::StartUpOptions& options) {
   brimlo::HostConsoleOwner host;
   brimlo::Console& console = host.console;
   brimlo::RuntimeError failure{0, {}};
+  bool sessionEnded = false;
+  int code = 0;
   try {
-    const int code = brimlo::RunStartUp(console, options);
+    code = brimlo::RunStartUp(console, options);
+    sessionEnded = true;
     brimlo::ShowFinalScreen(console);
     brimlo::CloseHostConsole();
     return code;
@@ -33,15 +39,20 @@ int RunBrimlo(const brimlo::StartUpOptions& options) {
   } catch (const std::bad_alloc&) {
     failure = {brimlo::kOutOfMemory, "allocating memory"};
   }
-  try {
-    brimlo::ShowFinalScreen(console);
-  } catch (...) {
-    // The terminal itself may be what failed; the message below still goes out.
+  if (!sessionEnded) {
+    try {
+      brimlo::ShowFinalScreen(console);
+    } catch (...) {
+      // The terminal itself may be what failed; the message below still goes out.
+    }
   }
   brimlo::CloseHostConsole();
   std::fprintf(stderr, "%s\n", brimlo::RuntimeErrorMessage(failure).c_str());
   std::fflush(stderr);
-  return failure.code;
+  // A Ctrl-C that came while a failed write was held back ends the program
+  // now, by its signal, after the message.
+  brimlo::ReleaseHeldInterrupts();
+  return sessionEnded ? code : failure.code;
 }
 
 int PrintText(std::FILE* stream, const std::string& text, int code) {

@@ -1,5 +1,7 @@
 #include "base/defer_interrupts.h"
 
+#include <exception>
+
 namespace brimlo {
 namespace {
 
@@ -8,9 +10,13 @@ namespace {
 // inside a write-back's) cost nothing.
 thread_local int deferDepth = 0;
 
+// The mask to put back once a failed write's message is out, when held.
+thread_local bool held = false;
+thread_local sigset_t heldPrevious;
+
 }  // namespace
 
-DeferInterrupts::DeferInterrupts() {
+DeferInterrupts::DeferInterrupts() : unwinding_(std::uncaught_exceptions()) {
   if (deferDepth++ > 0) return;
   sigset_t blocked;
   sigemptyset(&blocked);
@@ -20,7 +26,18 @@ DeferInterrupts::DeferInterrupts() {
 
 DeferInterrupts::~DeferInterrupts() {
   if (--deferDepth > 0) return;
+  if (std::uncaught_exceptions() > unwinding_) {
+    held = true;
+    heldPrevious = previous_;
+    return;
+  }
   sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void ReleaseHeldInterrupts() {
+  if (!held) return;
+  held = false;
+  sigprocmask(SIG_SETMASK, &heldPrevious, nullptr);
 }
 
 }  // namespace brimlo

@@ -11,7 +11,9 @@ inline constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 /// that arrived meanwhile takes effect, after the write it guarded. One made
 /// while another lives changes nothing: the signals wait until the
 /// outermost one goes. They go in the reverse order of their making, as
-/// scoped objects do.
+/// scoped objects do. The outermost one gone while an exception unwinds
+/// (the write failed) keeps the signals waiting, so that the failure's
+/// message is printed first: ReleaseHeldInterrupts then lets them in.
 class DeferInterrupts {
  public:
   DeferInterrupts();
@@ -21,6 +23,12 @@ class DeferInterrupts {
 
  private:
   sigset_t previous_;  // the mask before the outermost one, which puts it back
+  int unwinding_;      // exceptions under way when it was made
 };
+
+/// Lets in the ending signals a failed write kept waiting (see
+/// DeferInterrupts): one that arrived meanwhile takes effect now. Does
+/// nothing when none are kept waiting.
+void ReleaseHeldInterrupts();
 
 }  // namespace brimlo

@@ -7,7 +7,15 @@ namespace brimlo {
 
 void FailRuntime(int code, std::string place) { throw RuntimeError{code, std::move(place)}; }
 
-int DosCodeForErrno(int error, bool forWrite) {
+int HostErrorCode(HostOperation operation, int error) {
+  switch (operation) {
+    case HostOperation::kRead:
+      return kReadPastEnd;
+    case HostOperation::kWrite:
+      return kWriteNotTaken;
+    case HostOperation::kOpen:
+      break;
+  }
   switch (error) {
     case ENOENT:
       return kFileNotFound;
@@ -20,19 +28,8 @@ int DosCodeForErrno(int error, bool forWrite) {
       return kTooManyOpenFiles;
     case ENOMEM:
       return kOutOfMemory;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-    case EIO:
-      return forWrite ? kWriteNotTaken : kAccessDenied;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:
     default:
-      return forWrite ? kWriteNotTaken : kAccessDenied;
+      return kAccessDenied;
   }
 }
 

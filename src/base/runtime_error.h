@@ -24,9 +24,22 @@ struct RuntimeError {
 /// Ends the run with the given code; place says which operation failed.
 [[noreturn]] void FailRuntime(int code, std::string place);
 
-/// The DOS code for a host errno; forWrite picks 101 for the errors a disk
-/// gives when it does not take a write (full, I/O error, too large).
-int DosCodeForErrno(int error, bool forWrite);
+/// The save changed on the disk since the program last read or wrote it, so
+/// nothing was written to it.
+inline constexpr int kSaveChanged = 120;
+
+/// What a host call that failed was doing.
+enum class HostOperation {
+  kOpen,   // opening, creating or naming a file or directory
+  kRead,   // reading an open file (or its status)
+  kWrite,  // writing an open file, flushing it to the disk or closing it after writes
+};
+
+/// The one mapping of a host errno to the program's codes: a read that fails
+/// is 100 and a write 101, whatever the host's reason; an open gives 2 for a
+/// missing file, 3 for a missing directory (or a name too long or a loop of
+/// links), 4 for too many open files, 203 for no memory, 5 for any refusal.
+int HostErrorCode(HostOperation operation, int error);
 
 /// The message main prints: "Runtime error 5 at <place>."
 std::string RuntimeErrorMessage(const RuntimeError& error);

@@ -301,7 +301,7 @@ void RedrawIfNeeded() {
 }
 
 [[noreturn]] void FailKeyRead(int error) {
-  FailRuntime(DosCodeForErrno(error, false),
+  FailRuntime(HostErrorCode(HostOperation::kRead, error),
               std::string("reading a key from standard input (") + std::strerror(error) + ")");
 }
 

@@ -231,13 +231,13 @@ void RunItemEditor(Console& console, EditedSave& save) {
   ItemList list;
   std::int32_t count = 0;
   SaveFile file;
-  file.Open(save.path);
+  OpenEditedSave(save, file);
   RunSearchScreen(console, "Searching for Item Data (this will take a while)",
                   [&](const SearchProgress& progress) { count = SearchItemRecords(file, list, progress); });
-  file.Close();
+  CloseEditedSave(save, file);
   if (count > 0) {
     BrowseItems(console, list, count);
-    WriteBackFoundRecords(save, list, StoreItemRecord);
+    WriteBackFoundRecords(save, list, StoreItemRecord, kItemPattern);
     return;
   }
   ShowNothingFound(console, "No Items Found");

@@ -63,15 +63,15 @@ void RunMonsterEditor(Console& console, EditedSave& save) {
   MonsterList list;
   std::int32_t count = 0;
   SaveFile file;
-  file.Open(save.path);
+  OpenEditedSave(save, file);
   RunSearchScreen(console, "Searching for Monster Data (this will take a while)",
                   [&](const SearchProgress& progress) { count = SearchMonsterRecords(file, list, progress); });
-  file.Close();
+  CloseEditedSave(save, file);
   if (count > 0) {
     BrowseMonsters(console, list, count);
     WriteBackFoundRecords(save, list, [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
       StoreCharacterRecord(file, anchor, monster);
-    });
+    }, kMonsterPattern);
     return;
   }
   ShowNothingFound(console, "No Monsters Found");

@@ -6,11 +6,13 @@
 #include <list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/defer_interrupts.h"
 #include "savefile/kept_record.h"
 #include "savefile/save_backup.h"
 #include "savefile/save_file.h"
+#include "savefile/save_store.h"
 
 namespace brimlo {
 
@@ -154,16 +156,23 @@ int WriteBackFoundRecords(const std::string& savePath, FoundRecordList<Payload>&
   return stored;
 }
 
-/// The same on the save a run edits: when some record changed, the save is
-/// first backed up if this is the run's first write (see
-/// BackUpBeforeFirstWrite), under the same hold on the ending signals; a
-/// backup that fails ends the run before the save is opened.
+/// The same on the save a run edits, as one StoreEditedSave: nothing is
+/// written to a save that changed since the run read it, or where a changed
+/// record's anchor no longer holds pattern; the first write of the run backs
+/// the save up first.
 template <typename Payload, typename Store>
-int WriteBackFoundRecords(EditedSave& save, FoundRecordList<Payload>& list, Store store) {
-  if (!AnyFoundRecordChanged(list)) return 0;
-  const DeferInterrupts backupAndRecords;
-  BackUpBeforeFirstWrite(save);
-  return WriteBackFoundRecords(save.path, list, store);
+int WriteBackFoundRecords(EditedSave& save, FoundRecordList<Payload>& list, Store store,
+                          const RecordPattern& pattern) {
+  std::vector<RecordOffset> anchors;
+  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
+    if (node->record.Changed()) anchors.push_back(node->key);
+  }
+  if (anchors.empty()) return 0;
+  int stored = 0;
+  StoreEditedSave(save, pattern, anchors, [&](SaveFile& file) {
+    stored = WriteBackFoundRecords(list, [&](RecordOffset key, const Payload& record) { store(file, key, record); });
+  });
+  return stored;
 }
 
 }  // namespace brimlo

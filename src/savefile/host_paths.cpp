@@ -59,11 +59,11 @@ std::string ReadSaveName(const std::string& path) {
     if (error == ENOENT && (::stat(ParentOf(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
       FailNameFile(kPathNotFound, path, "Open", 0, std::strerror(error));
     }
-    FailNameFile(DosCodeForErrno(error, false), path, "Open", 0, std::strerror(error));
+    FailNameFile(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, std::strerror(error));
   }
   const ClosedOnExit closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) FailNameFile(DosCodeForErrno(errno, false), path, "Open", 0, std::strerror(errno));
+  if (::fstat(fd, &st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) FailNameFile(kAccessDenied, path, "Open", 0, "not a regular file");
 
   std::string name;
@@ -72,7 +72,7 @@ std::string ReadSaveName(const std::string& path) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      FailNameFile(DosCodeForErrno(errno, false), path, "ReadByte", static_cast<long long>(name.size()),
+      FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "ReadByte", static_cast<long long>(name.size()),
                    std::strerror(errno));
     }
     if (got == 0) return name;
@@ -82,21 +82,10 @@ std::string ReadSaveName(const std::string& path) {
   }
 }
 
-std::string CurrentGameDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) {
-      FailRuntime(kPathNotFound, std::string("finding the current directory (") + std::strerror(errno) + ")");
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  std::string directory(buffer.data());
-  if (directory.empty() || directory.back() != '/') directory += '/';
-  return directory;
-}
-
 std::string GivenGameDirectory(const std::string& argument) {
-  std::string directory = argument.starts_with('/') ? argument : CurrentGameDirectory() + argument;
+  // A relative directory stays relative, so the paths opened below it work
+  // however long the current directory's own path is.
+  std::string directory = argument;
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0) {
     FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +

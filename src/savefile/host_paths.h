@@ -6,12 +6,8 @@
 
 namespace brimlo {
 
-/// The current directory as an absolute host path ending in '/'. The game's
-/// slot directories lie directly below it. Never cut to any length.
-std::string CurrentGameDirectory();
-
-/// A game directory given on the command line as a host path ending in '/':
-/// a relative one is taken from the current directory. One that does not
+/// A game directory given on the command line as a host path ending in '/'
+/// (a relative one stays relative to the current directory). One that does not
 /// name a directory fails with code 3 (path not found).
 std::string GivenGameDirectory(const std::string& argument);
 

@@ -7,6 +7,7 @@
 #include "base/defer_interrupts.h"
 #include "savefile/save_backup.h"
 #include "savefile/save_file.h"
+#include "savefile/save_store.h"
 
 namespace brimlo {
 
@@ -47,16 +48,16 @@ bool StoreIfChanged(const std::string& savePath, RecordOffset anchor, const Kept
   return true;
 }
 
-/// The same on the save a run edits: when there is something to write, the
-/// save is first backed up if this is the run's first write (see
-/// BackUpBeforeFirstWrite), under the same hold on the ending signals; a
-/// backup that fails ends the run before the save is opened.
+/// The same on the save a run edits, as one StoreEditedSave: nothing is
+/// written to a save that changed since the run read it, or whose record at
+/// anchor no longer holds pattern; the first write of the run backs the save
+/// up first.
 template <typename Record, typename Store>
-bool StoreIfChanged(EditedSave& save, RecordOffset anchor, const KeptRecord<Record>& kept, Store store) {
+bool StoreIfChanged(EditedSave& save, RecordOffset anchor, const KeptRecord<Record>& kept, Store store,
+                    const RecordPattern& pattern) {
   if (!kept.Changed()) return false;
-  const DeferInterrupts backupAndRecord;
-  BackUpBeforeFirstWrite(save);
-  return StoreIfChanged(save.path, anchor, kept, store);
+  StoreEditedSave(save, pattern, {anchor}, [&](SaveFile& file) { store(file, anchor, kept.edited); });
+  return true;
 }
 
 }  // namespace brimlo

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "savefile/host_files.h"
 #include "savefile/host_paths.h"
 
 namespace brimlo {
@@ -30,38 +31,41 @@ class BackupCopy {
   BackupCopy(const std::string& savePath, const std::string& backupPath)
       : savePath_(savePath), backupPath_(backupPath) {}
   ~BackupCopy() {
-    if (source_ >= 0) ::close(source_);
-    if (copy_ >= 0) ::close(copy_);
+    if (source_ >= 0) HostFiles().close(source_);
+    if (copy_ >= 0) HostFiles().close(copy_);
     if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
   }
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
 
   void Run() {
-    source_ = ::open(savePath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source_ < 0) Fail(errno, false, "opening the save");
+    const HostFileCalls& host = HostFiles();
+    source_ = host.open(savePath_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (source_ < 0) Fail(errno, HostOperation::kOpen, "opening the save");
     struct stat st {};
-    if (::fstat(source_, &st) != 0) Fail(errno, false, "reading the save");
+    if (host.fstat(source_, &st) != 0) Fail(errno, HostOperation::kRead, "reading the save");
 
     std::string temporary = backupPath_ + ".XXXXXX";
     copy_ = ::mkstemp(temporary.data());
-    if (copy_ < 0) Fail(errno, false, "creating the copy");
+    if (copy_ < 0) Fail(errno, HostOperation::kOpen, "creating the copy");
     temporaryPath_ = temporary;
-    if (::fchmod(copy_, st.st_mode & 0777) != 0) Fail(errno, false, "creating the copy");
+    if (::fchmod(copy_, st.st_mode & 0777) != 0) Fail(errno, HostOperation::kOpen, "creating the copy");
 
     std::vector<char> block(kCopyBlockSize);
     for (;;) {
-      const ssize_t got = ::read(source_, block.data(), block.size());
+      const ssize_t got = host.read(source_, block.data(), block.size());
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) Fail(errno, false, "reading the save");
+      if (got < 0) Fail(errno, HostOperation::kRead, "reading the save");
       if (got == 0) break;
       WriteAll(block.data(), static_cast<std::size_t>(got));
     }
-    if (::fsync(copy_) != 0) Fail(errno, true, "writing the copy");
+    if (host.fsync(copy_) != 0) Fail(errno, HostOperation::kWrite, "writing the copy");
     const int copy = copy_;
     copy_ = -1;
-    if (::close(copy) != 0) Fail(errno, true, "writing the copy");
-    if (::rename(temporaryPath_.c_str(), backupPath_.c_str()) != 0) Fail(errno, false, "renaming the copy");
+    if (host.close(copy) != 0) Fail(errno, HostOperation::kWrite, "writing the copy");
+    if (::rename(temporaryPath_.c_str(), backupPath_.c_str()) != 0) {
+      Fail(errno, HostOperation::kOpen, "renaming the copy");
+    }
     temporaryPath_.clear();
     SyncDirectory();
   }
@@ -69,9 +73,10 @@ class BackupCopy {
  private:
   void WriteAll(const char* bytes, std::size_t count) {
     while (count > 0) {
-      const ssize_t put = ::write(copy_, bytes, count);
+      const ssize_t put = HostFiles().write(copy_, bytes, count);
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) Fail(errno, true, "writing the copy");
+      if (put < 0) Fail(errno, HostOperation::kWrite, "writing the copy");
+      if (put == 0) Fail(ENOSPC, HostOperation::kWrite, "writing the copy");
       bytes += put;
       count -= static_cast<std::size_t>(put);
     }
@@ -88,8 +93,8 @@ class BackupCopy {
     ::close(fd);
   }
 
-  [[noreturn]] void Fail(int error, bool forWrite, const char* step) const {
-    FailRuntime(DosCodeForErrno(error, forWrite), "Backup of \"" + PrintableText(savePath_) + "\" to \"" +
+  [[noreturn]] void Fail(int error, HostOperation operation, const char* step) const {
+    FailRuntime(HostErrorCode(operation, error), "Backup of \"" + PrintableText(savePath_) + "\" to \"" +
                                                       PrintableText(backupPath_) + "\", " + step + " (" +
                                                       std::strerror(error) + ")");
   }

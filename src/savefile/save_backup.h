@@ -3,16 +3,9 @@
 // SAVETREE.DAT.
 #include <string>
 
-namespace brimlo {
+#include "savefile/edited_save.h"
 
-/// The save a run edits. Start-up makes it; the writes of the run take it
-/// by reference, so that the first of them backs the save up and the
-/// others know it is done.
-struct EditedSave {
-  std::string path;     // the SAVETREE.DAT being edited
-  bool backUp = true;   // false with --no-backup
-  bool backedUp = false;
-};
+namespace brimlo {
 
 /// The backup's path: "SAVETREE.BAK" in the save's directory, or the entry
 /// already there of that name in another case (found as ResolveEntry does).
@@ -24,7 +17,7 @@ std::string BackupPathFor(const std::string& savePath);
 /// then renamed to backupPath, so backupPath holds either its old content
 /// or the whole copy, never a part. On any failure the temporary file is
 /// removed and RuntimeError is thrown with the code of the host error
-/// (DosCodeForErrno; 101 for a write or flush the disk refuses) and a place
+/// (HostErrorCode: 100 for a read, 101 for a write or flush the disk refuses) and a place
 /// naming the backup, both paths, the step and the host's message.
 void CopySaveToBackup(const std::string& savePath, const std::string& backupPath);
 

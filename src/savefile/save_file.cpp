@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/runtime_error.h"
+#include "savefile/host_files.h"
 
 namespace brimlo {
 namespace {
@@ -60,7 +61,7 @@ SaveFile::~SaveFile() {
   if (fd_ < 0) return;
   // A channel destroyed while a runtime error unwinds writes nothing more:
   // what it still buffers is dropped, as the failure ends the run.
-  ::close(fd_);
+  HostFiles().close(fd_);
 }
 
 void SaveFile::Fail(int code, std::string_view operation, RecordOffset at) const {
@@ -68,9 +69,9 @@ void SaveFile::Fail(int code, std::string_view operation, RecordOffset at) const
                         std::to_string(at));
 }
 
-void SaveFile::FailErrno(int error, bool forWrite, std::string_view operation,
-                         RecordOffset at) const {
-  FailRuntime(DosCodeForErrno(error, forWrite),
+void SaveFile::FailErrno(int error, HostOperation kind, std::string_view operation,
+                         std::int64_t at) const {
+  FailRuntime(HostErrorCode(kind, error),
               std::string(operation) + " of \"" + PrintableText(path_) + "\", byte " +
                   std::to_string(at) + " (" + std::strerror(error) + ")");
 }
@@ -85,11 +86,13 @@ void SaveFile::Open(const std::string& path) {
   position_ = 0;
   windowLength_ = 0;
   dirtyFrom_ = dirtyTo_ = 0;
+  wrote_ = false;
+  const HostFileCalls& host = HostFiles();
   // Non-blocking, so that a FIFO or device under a save's name cannot hang
   // the open; anything but a regular file is refused below.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = host.open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
@@ -100,28 +103,28 @@ void SaveFile::Open(const std::string& path) {
                                        std::strerror(error) + ")");
       }
     }
-    FailRuntime(DosCodeForErrno(error, false),
+    FailRuntime(HostErrorCode(HostOperation::kOpen, error),
                 "Open of \"" + PrintableText(path) + "\", byte 0 (" + std::strerror(error) + ")");
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (host.fstat(fd, &st) != 0) {
     const int error = errno;
-    ::close(fd);
-    FailRuntime(DosCodeForErrno(error, false),
+    host.close(fd);
+    FailRuntime(HostErrorCode(HostOperation::kRead, error),
                 "Open of \"" + PrintableText(path) + "\", byte 0 (" + std::strerror(error) + ")");
   }
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
+    host.close(fd);
     FailRuntime(kAccessDenied, "Open of \"" + PrintableText(path) + "\", byte 0 (not a regular file)");
   }
   // A file nobody may write is read-only, also for a user (root) whom the
   // system would let write it anyway: the save stays as its owner marked it.
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    ::close(fd);
+    host.close(fd);
     FailRuntime(kAccessDenied, "Open of \"" + PrintableText(path) + "\", byte 0 (read-only file)");
   }
   if (st.st_size > std::numeric_limits<RecordOffset>::max()) {
-    ::close(fd);
+    host.close(fd);
     FailRuntime(kAccessDenied, "Open of \"" + PrintableText(path) + "\", byte 0 (file of 2 GiB or more)");
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -132,11 +135,23 @@ void SaveFile::Open(const std::string& path) {
 
 void SaveFile::Close() {
   RequireOpen("Close");
-  Flush("Close");
+  Flush();
   const int fd = fd_;
   fd_ = -1;
   windowLength_ = 0;
-  if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, true, "Close", position_);
+  // A close that fails after writes may have lost them; after reads only, it
+  // failed to finish reading.
+  if (HostFiles().close(fd) != 0 && errno != EINTR) {
+    FailErrno(errno, wrote_ ? HostOperation::kWrite : HostOperation::kRead, "Close", position_);
+  }
+}
+
+void SaveFile::Discard() {
+  if (fd_ < 0) return;
+  HostFiles().close(fd_);
+  fd_ = -1;
+  windowLength_ = 0;
+  dirtyFrom_ = dirtyTo_ = 0;
 }
 
 void SaveFile::Seek(RecordOffset position) {
@@ -145,27 +160,30 @@ void SaveFile::Seek(RecordOffset position) {
   position_ = position;
 }
 
-void SaveFile::Flush(std::string_view operation) {
+void SaveFile::Flush() {
   if (dirtyFrom_ >= dirtyTo_) return;
+  wrote_ = true;
   const RecordOffset from = dirtyFrom_;
   const RecordOffset to = dirtyTo_;
   dirtyFrom_ = dirtyTo_ = 0;
   const std::uint8_t* data = window_.get() + (from - windowStart_);
   RecordOffset done = 0;
   while (done < to - from) {
-    const ssize_t n = ::pwrite(fd_, data + done, static_cast<size_t>(to - from - done), from + done);
+    const ssize_t n =
+        HostFiles().pwrite(fd_, data + done, static_cast<size_t>(to - from - done), off_t{from} + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailErrno(errno, true, operation, from + done);
+      FailErrno(errno, HostOperation::kWrite, "Write", std::int64_t{from} + done);
     }
-    if (n == 0) Fail(kWriteNotTaken, operation, from + done);
+    if (n == 0) Fail(kWriteNotTaken, "Write", from + done);
     done += static_cast<RecordOffset>(n);
   }
 }
 
-// Writes what is buffered, then reads the window for position from the file.
+// Writes what is buffered, then reads the window for position from the file;
+// a read that fails is reported as the operation's, at its position.
 void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
-  Flush(operation);
+  Flush();
   // Its bytes are read before they are used: it needs no zeros, which cost
   // as much as the read for a channel opened for one record.
   if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSaveWindowSize);
@@ -173,11 +191,11 @@ void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
   windowLength_ = 0;  // no window should the read fail
   RecordOffset got = 0;
   while (got < kSaveWindowSize) {
-    const ssize_t n = ::pread(fd_, window_.get() + got, static_cast<size_t>(kSaveWindowSize - got),
-                              static_cast<off_t>(start) + got);
+    const ssize_t n = HostFiles().pread(fd_, window_.get() + got, static_cast<size_t>(kSaveWindowSize - got),
+                                        static_cast<off_t>(start) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailErrno(errno, false, operation, start + got);
+      FailErrno(errno, HostOperation::kRead, operation, position);
     }
     if (n == 0) break;
     got += static_cast<RecordOffset>(n);
@@ -258,7 +276,8 @@ std::uint8_t* SaveFile::WritableByteAt(RecordOffset position, std::string_view o
     return windowLength_ > 0 && position - windowStart_ == windowLength_ && windowLength_ < kSaveWindowSize;
   };
   if (!InWindow(position) && !growsWindow()) {
-    LoadWindow(position, operation);
+    // The window a write lands in is read first: a failure there is a read's.
+    LoadWindow(position, "Read");
     if (!InWindow(position) && !growsWindow()) {
       // Past the end of the file (LoadWindow wrote what was buffered): a
       // window of its own starts at the position.
@@ -333,7 +352,7 @@ void SaveFile::WriteText(std::string_view text, int width) {
 
 std::int32_t SaveFile::ReadBlock(RecordOffset position, std::uint8_t* out, std::int32_t count) {
   RequireOpen("ReadBlock");
-  Flush("ReadBlock");
+  Flush();
   return ReadShared(position, out, count);
 }
 
@@ -341,16 +360,33 @@ std::int32_t SaveFile::ReadShared(RecordOffset position, std::uint8_t* out, std:
   RequireOpen("ReadBlock");
   std::int32_t got = 0;
   while (got < count) {
-    const ssize_t n = ::pread(fd_, out + got, static_cast<size_t>(count - got),
-                              static_cast<off_t>(position) + got);
+    const ssize_t n = HostFiles().pread(fd_, out + got, static_cast<size_t>(count - got),
+                                        static_cast<off_t>(position) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailErrno(errno, false, "ReadBlock", position + got);
+      FailErrno(errno, HostOperation::kRead, "ReadBlock", std::int64_t{position} + got);
     }
     if (n == 0) break;
     got += static_cast<std::int32_t>(n);
   }
   return got;
+}
+
+}  // namespace brimlo
+
+namespace brimlo {
+
+FileIdentity SaveFile::Identity() {
+  RequireOpen("Identity");
+  Flush();
+  struct stat st {};
+  if (HostFiles().fstat(fd_, &st) != 0) FailErrno(errno, HostOperation::kRead, "Open", 0);
+#if defined(__APPLE__)
+  const struct timespec& modified = st.st_mtimespec;
+#else
+  const struct timespec& modified = st.st_mtim;
+#endif
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, modified.tv_sec, modified.tv_nsec};
 }
 
 }  // namespace brimlo

@@ -1,5 +1,7 @@
 #pragma once
 // SaveFile: the one byte channel on SAVETREE.DAT and SAVENAME.TXT.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +9,19 @@
 #include <vector>
 
 namespace brimlo {
+
+enum class HostOperation;
+
+/// Which file an open channel is on and how it stood when last looked at:
+/// its device and inode, its size and its modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 /// Signed 32-bit file position, the type of every record anchor.
 using RecordOffset = std::int32_t;
@@ -77,6 +92,9 @@ class SaveFile {
   void Open(const std::string& path);
   /// Writes what is buffered and closes. A write the disk refuses: code 101.
   void Close();
+  /// Closes without writing what is buffered, as the destructor does: for a
+  /// file that must not be written any more.
+  void Discard();
   bool IsOpen() const { return fd_ >= 0; }
 
   /// Sets the position from the start of the file; a negative one is an
@@ -120,20 +138,26 @@ class SaveFile {
   /// else uses it.
   std::int32_t ReadShared(RecordOffset position, std::uint8_t* out, std::int32_t count) const;
   /// Writes what is buffered (as Close does, keeping the file open).
-  void WriteBuffered() { Flush("Write"); }
+  void WriteBuffered() { Flush(); }
+  /// Writes what is buffered, then tells which file this is and how it
+  /// stands now (fstat).
+  FileIdentity Identity();
+  /// True once bytes of this opening were sent to the file (some may have
+  /// reached it even when the write failed).
+  bool WroteAny() const { return wrote_; }
 
   const std::string& Path() const { return path_; }
 
  private:
   [[noreturn]] void Fail(int code, std::string_view operation, RecordOffset at) const;
-  [[noreturn]] void FailErrno(int error, bool forWrite, std::string_view operation,
-                              RecordOffset at) const;
+  [[noreturn]] void FailErrno(int error, HostOperation kind, std::string_view operation,
+                              std::int64_t at) const;
   void RequireOpen(std::string_view operation) const;
   bool InWindow(RecordOffset position) const {
     return position >= windowStart_ && position - windowStart_ < windowLength_;
   }
   void LoadWindow(RecordOffset position, std::string_view operation);
-  void Flush(std::string_view operation);
+  void Flush();
   std::uint8_t* WritableByteAt(RecordOffset position, std::string_view operation);
   // The count bytes from the position on when the window holds them all
   // (never when the channel is closed: it then has no window), else null;
@@ -154,6 +178,7 @@ class SaveFile {
   RecordOffset windowLength_ = 0;
   RecordOffset dirtyFrom_ = 0;  // bytes written since they last reached the file, empty when equal
   RecordOffset dirtyTo_ = 0;
+  bool wrote_ = false;
 };
 
 }  // namespace brimlo

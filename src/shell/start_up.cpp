@@ -52,7 +52,9 @@ std::string SavePathForKey(const std::string& gameDirectory, char key) {
 int RunStartUp(Console& console, const StartUpOptions& options) {
   ClearScreen(console);
   WriteTitleLine(console);
-  const std::string gameDirectory = options.gameDirectory.empty() ? CurrentGameDirectory() : options.gameDirectory;
+  // Empty for the current directory: the slot paths are then relative to it,
+  // which works however long its own path is.
+  const std::string& gameDirectory = options.gameDirectory;
   WriteSlotList(console, gameDirectory);
 
   const std::string line = ReadLine(console);
@@ -77,11 +79,13 @@ int RunStartUp(Console& console, const StartUpOptions& options) {
 
   // The one handle on the save for the search and the load. It is opened
   // under the search's heading, so a save that cannot be opened fails there.
+  // The run's save keeps the file's identity from this first opening on.
+  EditedSave edited{savePath, options.backUp};
   SaveFile save;
   std::optional<RecordOffset> anchor;
   RunSearchScreen(console, "Searching for Player Data (this might take a while)",
                   [&](const SearchProgress& progress) {
-                    save.Open(savePath);
+                    OpenEditedSave(edited, save);
                     anchor = SearchPlayerRecord(save, progress);
                   });
   if (!anchor) {
@@ -91,14 +95,13 @@ int RunStartUp(Console& console, const StartUpOptions& options) {
   }
   ClearScreen(console);
   KeptRecord<CharacterRecord> player(LoadCharacterRecord(save, *anchor));
-  save.Close();  // no file stays open while a screen waits for a key
+  CloseEditedSave(edited, save);  // no file stays open while a screen waits for a key
 
-  EditedSave edited{savePath, options.backUp};
   RunMainMenu(console, edited, player.edited);
-  StoreIfChanged(edited, *anchor, player,
-                 [](SaveFile& file, RecordOffset at, const CharacterRecord& record) {
-                   StoreCharacterRecord(file, at, record);
-                 });
+  StoreIfChanged(
+      edited, *anchor, player,
+      [](SaveFile& file, RecordOffset at, const CharacterRecord& record) { StoreCharacterRecord(file, at, record); },
+      kPlayerPattern);
   return 0;
 }
 

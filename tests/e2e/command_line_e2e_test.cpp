@@ -90,7 +90,8 @@ TEST(GameDirectoryArgument, OneThatIsNoDirectoryEndsWithRuntimeError3BeforeAnySc
     const ProgramRun run = RunProgram({name}, game.Path(), "1\r0\r");
     EXPECT_EQ(run.status, 3) << name;
     EXPECT_EQ(run.output, "") << name;
-    const std::string start = "Runtime error 3 at Open of the game directory \"" + game.Path() + name + "\" (";
+    // Named as given: relative to the directory the program was started in.
+    const std::string start = "Runtime error 3 at Open of the game directory \"" + name + "\" (";
     EXPECT_TRUE(run.errors.starts_with(start) && run.errors.ends_with(").\n")) << run.errors;
   }
 }
@@ -241,8 +242,7 @@ TEST(Backup, OneThatCannotBeWrittenEndsTheRunBeforeTheSaveIsTouched) {
   // Slot 1, save game variables, gold: a 7 after it; then out of both menus.
   const ProgramRun run = RunProgram({}, game.Path(), "1\r7\r8\r7\r0\r0\r", user);
   EXPECT_EQ(run.status, 5) << run.errors;
-  const std::string start = "Runtime error 5 at Backup of \"" + game.Path() + "SAVE0/SAVETREE.DAT\" to \"" +
-                            game.Path() + "SAVE0/SAVETREE.BAK\", ";
+  const std::string start = "Runtime error 5 at Backup of \"SAVE0/SAVETREE.DAT\" to \"SAVE0/SAVETREE.BAK\", ";
   EXPECT_TRUE(run.errors.starts_with(start) && run.errors.ends_with(").\n")) << run.errors;
   EXPECT_NE(run.output.find("Which do you wish to edit (0 to exit)"), std::string::npos)
       << "the main menu was not reached:\n" << run.output;

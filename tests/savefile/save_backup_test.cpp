@@ -17,6 +17,7 @@
 #include "base/runtime_error.h"
 #include "savefile/found_record_list.h"
 #include "savefile/kept_record.h"
+#include "save_bytes.h"
 #include "temp_game_directory.h"
 
 namespace brimlo::test {
@@ -27,6 +28,18 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Pattern(std::size_t size, std::uint8_t seed) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+  return bytes;
+}
+
+// The same with records (of the item pattern) at anchors 10 and 20, which
+// the stores below write into: a store writes only where a record still is.
+Bytes PatternWithRecords(std::size_t size, std::uint8_t seed) {
+  Bytes bytes = Pattern(size, seed);
+  for (std::size_t i = 6; i < 40; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 20);
+  for (std::size_t trigger : {6, 16}) {
+    bytes[trigger] = kOwnedItemTrigger;
+    bytes[trigger + 1] = bytes[trigger + 2] = bytes[trigger + 3] = 0;
+  }
   return bytes;
 }
 
@@ -61,7 +74,7 @@ class SaveBackupTest : public ::testing::Test {
   std::string BackupPath() const { return Slot() + "SAVETREE.BAK"; }
 
   TempGameDirectory dir_;
-  const Bytes save_ = Pattern(150 * 1024 + 17, 3);  // more than one copy block
+  const Bytes save_ = PatternWithRecords(150 * 1024 + 17, 3);  // more than one copy block
   const Bytes older_ = Pattern(200 * 1024, 99);
 };
 
@@ -95,30 +108,30 @@ TEST_F(SaveBackupTest, OnlyTheFirstWriteOfARunBacksTheSaveUp) {
   };
   EditedSave edited{SavePath()};
   KeptRecord<int> unchanged(5);
-  EXPECT_FALSE(StoreIfChanged(edited, 10, unchanged, storeByte));
+  EXPECT_FALSE(StoreIfChanged(edited, 10, unchanged, storeByte, kItemPattern));
   FoundRecordList<int> list;
   InitFoundRecordList(list);
   InsertFoundRecord(list, 20, 1);
-  EXPECT_EQ(WriteBackFoundRecords(edited, list, storeByte), 0);
+  EXPECT_EQ(WriteBackFoundRecords(edited, list, storeByte, kItemPattern), 0);
   EXPECT_FALSE(edited.backedUp);
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), older_) << "a run that writes nothing backs nothing up";
 
-  FirstFoundRecord(list)->record.edited = 0xAA;
-  EXPECT_EQ(WriteBackFoundRecords(edited, list, storeByte), 1);
+  FirstFoundRecord(list)->record.edited = 'A';
+  EXPECT_EQ(WriteBackFoundRecords(edited, list, storeByte, kItemPattern), 1);
   EXPECT_TRUE(edited.backedUp);
   KeptRecord<int> player(5);
-  player.edited = 0xBB;
-  EXPECT_TRUE(StoreIfChanged(edited, 10, player, storeByte));
+  player.edited = 'B';
+  EXPECT_TRUE(StoreIfChanged(edited, 10, player, storeByte, kItemPattern));
 
   Bytes written = save_;
-  written[20] = 0xAA;
-  written[10] = 0xBB;
+  written[20] = 'A';
+  written[10] = 'B';
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.DAT"), written);
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
 
   EditedSave unbacked{SavePath(), false};
-  player.edited = 0xCC;
-  EXPECT_TRUE(StoreIfChanged(unbacked, 10, player, storeByte));
+  player.edited = 'C';
+  EXPECT_TRUE(StoreIfChanged(unbacked, 10, player, storeByte, kItemPattern));
   EXPECT_FALSE(unbacked.backedUp);
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
 }
@@ -198,12 +211,12 @@ TEST_F(SaveBackupTest, AFailedBackupStopsTheWriteBeforeTheSaveIsTouched) {
   player.edited = 6;
   int stores = 0;
   const auto countingStore = [&](SaveFile&, RecordOffset, const int&) { ++stores; };
-  EXPECT_THROW(StoreIfChanged(edited, 10, player, countingStore), RuntimeError);
+  EXPECT_THROW(StoreIfChanged(edited, 10, player, countingStore, kItemPattern), RuntimeError);
   EXPECT_EQ(stores, 0);
   EXPECT_FALSE(edited.backedUp);
   ASSERT_EQ(::rmdir((Slot() + "SAVETREE.BAK/inside").c_str()), 0);
   ASSERT_EQ(::rmdir(BackupPath().c_str()), 0);
-  EXPECT_TRUE(StoreIfChanged(edited, 10, player, countingStore));
+  EXPECT_TRUE(StoreIfChanged(edited, 10, player, countingStore, kItemPattern));
   EXPECT_EQ(stores, 1);
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
 }

@@ -79,7 +79,7 @@ TEST_F(StartUpTest, ReadOnlyNameFileNamesItsSlotAndAFifoIsRefused) {
     ADD_FAILURE() << "a FIFO was read as a name file";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.code, kAccessDenied);
-    EXPECT_NE(error.place.find("Open of \"" + dir_.Path() + "SAVE1/SAVENAME.TXT\", byte 0"), std::string::npos)
+    EXPECT_NE(error.place.find("Open of \"SAVE1/SAVENAME.TXT\", byte 0"), std::string::npos)
         << error.place;
   }
   EXPECT_EQ(Row(console_, 5), "  1. Kept safe");
