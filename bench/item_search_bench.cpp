@@ -64,128 +64,6 @@ struct ItemSave {
   std::int64_t brokenMatches = 0;
 };
 
-ItemRecord ToItemRecord(const test::ItemFields& f, std::uint8_t trigger) {
-  ItemRecord r;
-  r.name = f.name;
-  r.itemClass = f.itemClass;
-  r.itemSubtype = f.itemSubtype;
-  r.itemValue = f.itemValue;
-  r.word40 = f.word40;
-  r.idByte = f.idByte;
-  r.byte43 = f.byte43;
-  r.quality = f.quality;
-  r.maxQuality = f.maxQuality;
-  r.word48 = f.word48;
-  r.pictureIndex = f.pictureIndex;
-  r.pictureGroup = f.pictureGroup;
-  r.word52 = f.word52;
-  r.material = f.material;
-  r.armorType = f.armorType;
-  r.color = f.color;
-  r.weight = f.weight;
-  r.word59 = f.word59;
-  r.enchantPoints = f.enchantPoints;
-  r.long63 = f.long63;
-  r.enchantments = f.enchantments;
-  r.ownerTag = trigger;
-  return r;
-}
-
-// What the scan meets on its way: every trigger byte it examines, and those
-// a trigger byte and three zeros make a candidate.
-struct CandidateCounts {
-  std::int64_t triggerBytes = 0;
-  std::int64_t candidates = 0;
-};
-
-CandidateCounts CountCandidates(const std::vector<std::uint8_t>& bytes, const RecordPattern& pattern) {
-  CandidateCounts counts;
-  const std::size_t last = bytes.size() - static_cast<std::size_t>(pattern.endMargin);
-  for (std::size_t p = 0; p <= last; ++p) {
-    const std::uint8_t b = bytes[p];
-    if (b != pattern.triggers[0] && b != pattern.triggers[pattern.triggerCount - 1]) continue;
-    ++counts.triggerBytes;
-    if (bytes[p + 1] == 0 && bytes[p + 2] == 0 && bytes[p + 3] == 0) ++counts.candidates;
-  }
-  return counts;
-}
-
-// Small and fast; the filler needs no better.
-struct XorShift {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-};
-
-constexpr const char* kItemNames[] = {"Dagger", "Iron Longsword", "Steel Claymore", "Leather Cuirass",
-                                      "Elven Gauntlets", "Silver Ring", "Amulet of Resistance", "Potion",
-                                      "Dwarven Mace", "Chain Helm", "Ebony Katana", "Buckler"};
-
-// An item whose fields hold no trigger byte followed by three zero bytes.
-test::ItemFields MakePlainItem(XorShift& random) {
-  test::ItemFields item;
-  item.name = kItemNames[random.Next() % std::size(kItemNames)];
-  item.itemClass = static_cast<std::int16_t>(2 + random.Next() % 24);
-  item.itemSubtype = static_cast<std::int16_t>(random.Next() % 18);
-  item.itemValue = static_cast<std::int32_t>(100 + random.Next() % 4900);
-  item.maxQuality = static_cast<std::uint16_t>(100 + random.Next() % 2900);
-  item.quality = static_cast<std::uint16_t>(item.maxQuality - random.Next() % (item.maxQuality / 2));
-  item.pictureIndex = static_cast<std::uint8_t>(random.Next() % 40);
-  item.pictureGroup = static_cast<std::uint8_t>(100 + random.Next() % 100);
-  item.material = static_cast<std::uint8_t>(random.Next() % 10);
-  item.color = static_cast<std::uint8_t>(4 * (random.Next() % 20));
-  item.weight = static_cast<std::int16_t>(4 + random.Next() % 300);
-  return item;
-}
-
-// Fills bytes with little-endian 32-bit numbers, fifteen in sixteen of them
-// 0 to 100 (the rest any value), so about one number in 54 is a given
-// trigger byte and three zeros.
-void FillWithSmallNumbers(std::vector<std::uint8_t>& bytes, XorShift& random) {
-  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-    const std::uint64_t r = random.Next();
-    const auto value = static_cast<std::uint32_t>((r & 15) == 0 ? r >> 32 : (r >> 8) % 101);
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
-
-// The bytes a record placed in the filler covers: first to last, with its
-// trigger at anchor - 4.
-struct PlacedSpan {
-  std::size_t first;
-  std::size_t last;
-  std::size_t anchor;
-};
-
-// Breaks every full pattern of triggers in bytes that is not the trigger of
-// a placed record (spans ascending) by setting the first of its three zero
-// bytes to 1 (a filler number grows by 256), so the records placed are the
-// only matches in the file; returns how many it broke. A match whose trigger
-// lies inside a placed span would be the record's own fields: it throws.
-std::int64_t BreakChanceMatches(std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> triggers,
-                                const std::vector<PlacedSpan>& spans) {
-  std::int64_t broken = 0;
-  std::size_t next = 0;
-  for (RecordOffset p : test::FindPatternTriggers(bytes, triggers)) {
-    const auto at = static_cast<std::size_t>(p);
-    while (next < spans.size() && spans[next].last < at) ++next;
-    if (next < spans.size() && at >= spans[next].first) {
-      if (at == spans[next].anchor - 4) continue;  // a record placed here
-      throw std::logic_error("BreakChanceMatches: a record's fields hold a pattern");
-    }
-    // The trigger lies before the next span starts, so the zero after it
-    // lies in the filler (or on the span's first byte, which the caller
-    // keeps out of every field).
-    bytes[at + 1] = 0x01;
-    ++broken;
-  }
-  return broken;
-}
-
 // A save of size bytes of small-number filler with `items` item records
 // spread evenly over it, one in ten on a shelf, and the chance item patterns
 // broken.
@@ -604,6 +482,7 @@ void BM_MonsterSearch(benchmark::State& state) {
 
 // ---------------------------------------------------------------------------
 // The points: {file size, items, filler (0 generated, 1 small numbers)}.
+// The scans run on several threads: they are timed by the clock on the wall.
 // Items grow with the file (100,000 in 256 MiB), and 256 MiB also holds
 // only 10,000.
 
@@ -619,10 +498,10 @@ void ItemCountPoints(benchmark::internal::Benchmark* b, int filler) {
   b->Args({256 * kMiB, 10'000, filler});
 }
 
-BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ItemLoadsOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileOnce)->Apply([](auto* b) { FileSizePoints(b, 0); })->Unit(benchmark::kMillisecond);
 
@@ -642,7 +521,8 @@ BENCHMARK(BM_MonsterSearch)
     ->Args({64 * kMiB, 2'500})
     ->Args({256 * kMiB, 10'000})
     ->Args({256 * kMiB, 1'000})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace brimlo::bench

@@ -69,8 +69,14 @@ void BM_ReadWholeFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * save.size);
 }
 
-BENCHMARK(BM_PlayerSearch)->ArgName("bytes")->Arg(1 * kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayerSearch)->ArgName("bytes")->Arg(256 * kMiB)->Iterations(10)->Unit(benchmark::kMillisecond);
+// The search runs on several threads: it is timed by the clock on the wall.
+BENCHMARK(BM_PlayerSearch)->ArgName("bytes")->Arg(1 * kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerSearch)
+    ->ArgName("bytes")
+    ->Arg(256 * kMiB)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ReadWholeFile)->ArgName("bytes")->Arg(1 * kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWholeFile)->ArgName("bytes")->Arg(256 * kMiB)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,8 @@
 
 namespace brimlo {
 
-std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress) {
+std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress,
+                               const ScanOptions& options) {
   InitFoundRecordList(list);
   TextEndFinder textEnds(file);
   return CollectFoundRecords(
@@ -28,7 +29,7 @@ std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list
         record.ownerTag = trigger;
         return record;
       },
-      progress);
+      progress, options);
 }
 
 }  // namespace brimlo

@@ -14,7 +14,9 @@ namespace brimlo {
 /// each hit's record with its ownerTag set to the trigger byte, and adds it
 /// under its anchor. A hit whose name runs to the end of the file without a
 /// zero byte is no record and is passed over. progress is told how far the
-/// scan has come (see ScanProgress). Returns the number of items found.
-std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress);
+/// scan has come (see ScanProgress); options say how the scan runs (the
+/// defaults serve the program). Returns the number of items found.
+std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress,
+                               const ScanOptions& options = {});
 
 }  // namespace brimlo

@@ -15,8 +15,9 @@ namespace brimlo {
 /// whole record: its anchor below 216 (its location fields would lie before
 /// the start of the file), or its name or class running to the end of the
 /// file without a zero byte. progress is told how far the scan has come (see
-/// ScanProgress). Returns the number of monsters found.
+/// ScanProgress); options say how the scan runs (the defaults serve the
+/// program). Returns the number of monsters found.
 std::int32_t SearchMonsterRecords(SaveFile& file, FoundRecordList<CharacterRecord>& list,
-                                  const ScanProgress& progress);
+                                  const ScanProgress& progress, const ScanOptions& options = {});
 
 }  // namespace brimlo

@@ -4,7 +4,8 @@
 
 namespace brimlo {
 
-std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgress& progress) {
+std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgress& progress,
+                                               const ScanOptions& options) {
   struct Anchor {};
   std::optional<RecordOffset> anchor;
   ScanAndLoad<Anchor>(
@@ -16,7 +17,7 @@ std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgres
         anchor = trigger + 4;
         return true;
       },
-      progress);
+      progress, options);
   return anchor;
 }
 

@@ -12,7 +12,9 @@ namespace brimlo {
 /// or nothing. progress is told how far the scan has come, as ScanForRecords
 /// tells it, its last figure the last multiple of 256 examined. A match
 /// whose anchor is below 216 cannot be a record (its location fields would
-/// lie before the file) and is passed over.
-std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgress& progress);
+/// lie before the file) and is passed over. options say how the scan runs
+/// (the defaults serve the program).
+std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgress& progress,
+                                               const ScanOptions& options = {});
 
 }  // namespace brimlo
