@@ -4,11 +4,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,29 +40,23 @@ std::string ReadWholeFile(const fs::path& path) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                      std::string_view keys, std::optional<RunAs> user) {
+PipedProgram::PipedProgram(const std::vector<std::string>& arguments, const StartDirectory& start,
+                           std::optional<RunAs> user) {
   int input[2];
   int output[2];
   int errors[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
     throw E2eFailure(std::string("pipe: ") + std::strerror(errno));
   }
-  // The keys fit the pipe's buffer, so they are all written before the start.
-  if (keys.size() > 4096 || ::write(input[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-    throw E2eFailure("cannot hand the program its keys");
-  }
-  ::close(input[1]);
-
   std::vector<std::string> argv = {BRIMLO_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
   for (std::string& argument : argv) args.push_back(argument.data());
   args.push_back(nullptr);
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw E2eFailure(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
+  pid_ = ::fork();
+  if (pid_ < 0) throw E2eFailure(std::string("fork: ") + std::strerror(errno));
+  if (pid_ == 0) {
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
     ::dup2(errors[1], STDERR_FILENO);
@@ -69,41 +65,101 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
       if (::setgid(user->gid) != 0) FailChild("setgid");
       if (::setuid(user->uid) != 0) FailChild("setuid");
     }
-    if (::chdir(workingDirectory.c_str()) != 0) FailChild("chdir");
+    if (start.fd >= 0) {
+      if (::fchdir(start.fd) != 0) FailChild("fchdir");
+    } else if (::chdir(start.path.c_str()) != 0) {
+      FailChild("chdir");
+    }
     ::execv(args[0], args.data());
     FailChild("execv");
   }
   ::close(input[0]);
   ::close(output[1]);
   ::close(errors[1]);
+  input_ = input[1];
+  output_ = output[0];
+  errors_ = errors[0];
+}
 
-  ProgramRun run;
-  pollfd ends[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
-  std::string* collected[2] = {&run.output, &run.errors};
-  int open = 2;
-  while (open > 0) {
-    if (::poll(ends, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      throw E2eFailure(std::string("poll: ") + std::strerror(errno));
+PipedProgram::~PipedProgram() {
+  for (int fd : {input_, output_, errors_}) {
+    if (fd >= 0) ::close(fd);
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    for (int i = 0; i < 2; ++i) {
-      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        collected[i]->append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        ::close(ends[i].fd);
-        ends[i].fd = -1;
-        --open;
-      }
+  }
+}
+
+void PipedProgram::SendKeys(std::string_view keys) {
+  if (input_ < 0 || keys.size() > 4096 ||
+      ::write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    throw E2eFailure("cannot hand the program its keys");
+  }
+}
+
+bool PipedProgram::ReadReady(int timeoutMs) {
+  pollfd ends[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+  int* fds[2] = {&output_, &errors_};
+  std::string* collected[2] = {&run_.output, &run_.errors};
+  if (output_ < 0 && errors_ < 0) return false;
+  const int ready = ::poll(ends, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR) throw E2eFailure(std::string("poll: ") + std::strerror(errno));
+  for (int i = 0; ready > 0 && i < 2; ++i) {
+    if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+    char buffer[4096];
+    const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+    if (got > 0) {
+      collected[i]->append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      ::close(*fds[i]);
+      *fds[i] = -1;
     }
+  }
+  return true;
+}
+
+void PipedProgram::WaitForOutput(std::string_view text) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
+  while (run_.output.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || output_ < 0 || !ReadReady(static_cast<int>(left.count()))) {
+      throw E2eFailure("the program's output does not hold \"" + std::string(text) + "\"; it printed:\n" +
+                       run_.output + "\nand on its standard error:\n" + run_.errors);
+    }
+  }
+}
+
+void PipedProgram::CloseOutput() {
+  if (output_ >= 0) ::close(output_);
+  output_ = -1;
+}
+
+ProgramRun PipedProgram::Finish() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+  while (ReadReady(-1)) {
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  pid_ = -1;
+  run_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run_;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                      std::string_view keys, std::optional<RunAs> user) {
+  PipedProgram program(arguments, {workingDirectory}, user);
+  program.SendKeys(keys);
+  return program.Finish();
+}
+
+ProgramRun RunProgramIn(int directoryFd, const std::vector<std::string>& arguments, std::string_view keys) {
+  PipedProgram program(arguments, {{}, directoryFd});
+  program.SendKeys(keys);
+  return program.Finish();
 }
 
 std::vector<DemoSlot> MakeDemoLikeGame(const TempGameDirectory& game) {
@@ -179,12 +235,15 @@ void OpenSlotOneAndAppendToGold(TmuxSession& session, std::int32_t gold, char di
 FileTree SnapshotTree(const std::string& root) {
   FileTree tree;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
+    // Lexically: fs::relative would resolve a symbolic link to its target.
+    const std::string relative = entry.path().lexically_relative(root).string();
     const fs::file_status status = entry.symlink_status();
     if (fs::is_directory(status)) {
       tree[relative] = "dir";
     } else if (fs::is_fifo(status)) {
       tree[relative] = "fifo";
+    } else if (fs::is_symlink(status)) {
+      tree[relative] = "link " + fs::read_symlink(entry.path()).string();
     } else if (fs::is_regular_file(status)) {
       struct stat st {};
       ::stat(entry.path().c_str(), &st);

@@ -77,17 +77,66 @@ struct RunAs {
   gid_t gid;
 };
 
+/// Where a piped program starts: a directory by its path, or an open
+/// directory the child enters with fchdir (for one whose path is too long
+/// for chdir).
+struct StartDirectory {
+  std::string path;
+  int fd = -1;  // used instead of path when 0 or more
+};
+
+/// brimlo running without a terminal, its standard input, output and error
+/// pipes of the test: keys are sent as the test goes, the screens read as
+/// they are printed. Destroyed before Finish, it kills the program.
+class PipedProgram {
+ public:
+  /// Starts brimlo with `arguments` in `start`. With `user`, the child drops
+  /// the test's privileges to that user and group (no supplementary groups)
+  /// before it changes directory and starts the program. Throws E2eFailure
+  /// when the program cannot be started.
+  PipedProgram(const std::vector<std::string>& arguments, const StartDirectory& start,
+               std::optional<RunAs> user = std::nullopt);
+  ~PipedProgram();
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  /// Writes keys to the program's standard input (at most what a pipe holds).
+  void SendKeys(std::string_view keys);
+  /// Reads standard output (and error) until the output read so far holds
+  /// text; throws E2eFailure when it does not within kWaitTimeout.
+  void WaitForOutput(std::string_view text);
+  /// Closes the test's end of standard output: the program's next write to
+  /// it fails (EPIPE, as the program ignores SIGPIPE).
+  void CloseOutput();
+  /// Closes standard input, reads the rest of output and error until the
+  /// program closes them, and waits for its end.
+  ProgramRun Finish();
+
+ private:
+  // Reads what one poll finds ready; false when both pipes are closed.
+  bool ReadReady(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int errors_ = -1;
+  ProgramRun run_;
+};
+
 /// Runs brimlo with `arguments` in workingDirectory, `keys` as its standard
 /// input (a pipe, so keys are read from it and each screen is printed), and
-/// collects its standard output and error apart. With `user`, the child
-/// drops the test's privileges to that user and group (no supplementary
-/// groups) before it changes directory and starts the program. Throws
-/// E2eFailure when the program cannot be started.
+/// collects its standard output and error apart. With `user`, as for
+/// PipedProgram. Throws E2eFailure when the program cannot be started.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
                       std::string_view keys = {}, std::optional<RunAs> user = std::nullopt);
 
+/// The same in the open directory directoryFd, which the child enters with
+/// fchdir, so that its path may be of any length.
+ProgramRun RunProgramIn(int directoryFd, const std::vector<std::string>& arguments, std::string_view keys = {});
+
 /// Every entry below a directory by relative path: "dir", "fifo", "other",
-/// or "file " followed by the file's mode and bytes.
+/// "link " followed by a symbolic link's target, or "file " followed by the
+/// file's mode and bytes.
 using FileTree = std::map<std::string, std::string>;
 FileTree SnapshotTree(const std::string& root);
 /// The entries that differ between two snapshots, one a line; empty when none.

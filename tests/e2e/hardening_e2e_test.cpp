@@ -1,10 +1,17 @@
 // The program as a job of an interactive shell: Ctrl-Z stops it with the
 // terminal as the shell left it, "fg" brings it back drawn whole and in raw
-// mode, and Ctrl-C ends it so that a shell loop running it stops. And a
-// slot's name file that the user may only read still names the slot.
+// mode, and Ctrl-C ends it so that a shell loop running it stops. A slot's
+// name file that the user may only read still names the slot. A save just
+// under 2 GiB is searched and stored in place; a last screen that cannot be
+// drawn after the store leaves the exit status 0; a game in a working
+// directory whose path is longer than PATH_MAX opens and is edited; and a
+// read the host refuses ends the run with runtime error 100.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +23,7 @@
 
 #include "e2e_support.h"
 #include "generated_save.h"
+#include "save_bytes.h"
 
 namespace brimlo::e2e {
 namespace {
@@ -175,6 +183,223 @@ TEST(NameFile, OneTheUserMayOnlyReadNamesItsSlot) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
   EXPECT_NE(run.output.find("\n  1. Test save\n"), std::string::npos) << run.output;
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "");
+}
+
+// ---- Saves, screens and directories at the limits.
+
+constexpr std::int32_t kGold = 500;
+constexpr int kGoldOffset = 133;  // the gold's offset from the player's anchor
+// Slot 1, save game variables, gold with a 7 after it, out of both menus.
+constexpr std::string_view kAppendSevenToGold = "1\r7\r8\r7\r0\r0\r";
+
+// `bytes` with a player record of gold kGold at anchor, and that record
+// with the gold 5007 that kAppendSevenToGold makes of it.
+struct PlayerBytes {
+  std::vector<std::uint8_t> before;
+  std::vector<std::uint8_t> after;
+};
+
+PlayerBytes MakePlayerBytes(std::size_t size, std::size_t anchor) {
+  brimlo::CharacterRecord player = brimlo::test::MakeSampleCharacter();
+  player.gold = kGold;
+  brimlo::test::SaveBuilder save(size, 0);
+  save.Character(anchor, player);
+  PlayerBytes bytes{save.Data(), save.Data()};
+  save.Long(anchor + kGoldOffset, 5007);
+  bytes.after = save.Data();
+  return bytes;
+}
+
+// A save of 2 GiB - 1 MiB, a hole but for a player record near its end,
+// within the player search's bound (size - 3000): the search reads the whole
+// file and finds it, and the store writes the new gold at its place, the
+// size unchanged. No backup, which would copy the 2 GiB in full.
+TEST(LargeSave, SparseSaveJustUnder2GiBIsSearchedAndStoredInPlace) {
+  constexpr off_t kSize = off_t{2147483648} - 1048576;
+  constexpr std::size_t kRegion = 8192;  // written at the end of the file
+  constexpr off_t kRegionStart = kSize - static_cast<off_t>(kRegion);
+  constexpr std::size_t kLocalAnchor = 1024;  // the trigger at size - 7172
+  TempGameDirectory game;
+  game.WriteFile("SAVE0/SAVENAME.TXT", std::string("Test save\0", 10));
+  const std::string path = game.Path() + "SAVE0/SAVETREE.DAT";
+  struct statvfs room {};
+  if (::statvfs(game.Path().c_str(), &room) != 0 || room.f_bavail * room.f_frsize < 64u * 1024 * 1024) {
+    GTEST_SKIP() << "no room for the save's few written blocks in " << game.Path();
+  }
+  const PlayerBytes region = MakePlayerBytes(kRegion, kLocalAnchor);
+  const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  if (::ftruncate(fd, kSize) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system takes no file of " << kSize << " bytes";
+  }
+  ASSERT_EQ(::pwrite(fd, region.before.data(), kRegion, kRegionStart), static_cast<ssize_t>(kRegion));
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  ::close(fd);
+  if (st.st_blocks * 512 > 64 * 1024 * 1024) GTEST_SKIP() << "the file system keeps no sparse files";
+
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun run = RunProgram({"--no-backup"}, game.Path(), kAppendSevenToGold);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  RecordProperty("seconds", std::to_string(seconds));
+
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.output.find("Name:      Lyra Venn"), std::string::npos) << "the player was not found";
+  EXPECT_NE(run.output.find("8. Gold                5007"), std::string::npos);
+  std::vector<std::uint8_t> stored(kRegion);
+  const int check = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(check, 0);
+  EXPECT_EQ(::pread(check, stored.data(), kRegion, kRegionStart), static_cast<ssize_t>(kRegion));
+  ASSERT_EQ(::fstat(check, &st), 0);
+  ::close(check);
+  EXPECT_EQ(st.st_size, kSize);
+  EXPECT_EQ(ByteDifferences(region.after, stored, kLocalAnchor), "");
+  EXPECT_LT(st.st_blocks * 512, 64 * 1024 * 1024) << "the store filled the save's hole";
+}
+
+// The last screen goes to a pipe whose reader is gone (the program ignores
+// SIGPIPE, so its write fails with EPIPE) after the store was made: the
+// message is on standard error, the exit status stays 0, the save holds the
+// edit.
+TEST(FinalScreen, AFailureToDrawItAfterTheStoreKeepsExitStatus0) {
+  TempGameDirectory game;
+  constexpr std::size_t kAnchor = 8000;
+  const PlayerBytes save = MakePlayerBytes(20000, kAnchor);
+  WriteSingleSlotGame(game, save.before);
+
+  PipedProgram program({}, {game.Path()});
+  // All but the Enter after the main menu's "0": the program prints the
+  // menu with the "0" and waits for it.
+  program.SendKeys(kAppendSevenToGold.substr(0, kAppendSevenToGold.size() - 1));
+  program.WaitForOutput("9. Item Editor\n0\n\f\n");
+  program.CloseOutput();
+  program.SendKeys("\r");
+  const ProgramRun run = program.Finish();
+
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "Runtime error 101 at writing to standard output (Broken pipe).\n");
+  EXPECT_EQ(ByteDifferences(save.after, game.ReadFile("SAVE0/SAVETREE.DAT"), kAnchor), "");
+  EXPECT_EQ(ByteDifferences(save.before, game.ReadFile("SAVE0/SAVETREE.BAK"), kAnchor), "");
+}
+
+// Directories nested below a temporary one, each name 200 characters, until
+// the path is longer than PATH_MAX; made and removed through directory file
+// descriptors, as no path call reaches that deep.
+class DeepDirectory {
+ public:
+  DeepDirectory(const std::string& root, std::size_t minimumLength) {
+    fds_.push_back(Open(AT_FDCWD, root));
+    length_ = root.size();
+    const std::string name(200, 'd');
+    while (length_ <= minimumLength) {
+      if (::mkdirat(fds_.back(), name.c_str(), 0755) != 0) throw E2eFailure("mkdirat failed");
+      fds_.push_back(Open(fds_.back(), name));
+      length_ += name.size() + 1;
+    }
+  }
+  ~DeepDirectory() {
+    RemoveEntries(fds_.front());
+    for (int fd : fds_) ::close(fd);
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+  int Fd() const { return fds_.back(); }
+  std::size_t PathLength() const { return length_; }
+
+  void WriteFile(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
+    const int fd = ::openat(Fd(), relative.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw E2eFailure("cannot create " + relative + " in the deep directory");
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (put != static_cast<ssize_t>(bytes.size())) throw E2eFailure("cannot write " + relative);
+  }
+
+  std::vector<std::uint8_t> ReadFile(const std::string& relative) const {
+    const int fd = ::openat(Fd(), relative.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw E2eFailure("cannot open " + relative + " in the deep directory");
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[4096];
+    for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + got);
+    ::close(fd);
+    return bytes;
+  }
+
+ private:
+  static int Open(int at, const std::string& name) {
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw E2eFailure("cannot open the directory " + name);
+    return fd;
+  }
+
+  // Removes everything in the directory, depth first.
+  static void RemoveEntries(int directory) {
+    DIR* listing = ::fdopendir(::dup(directory));
+    if (listing == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+      struct stat st {};
+      if (::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        const int sub = ::openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+          RemoveEntries(sub);
+          ::close(sub);
+        }
+        ::unlinkat(directory, name.c_str(), AT_REMOVEDIR);
+      } else {
+        ::unlinkat(directory, name.c_str(), 0);
+      }
+    }
+  }
+
+  std::vector<int> fds_;  // the temporary directory, then each level below it
+  std::size_t length_ = 0;
+};
+
+TEST(LongWorkingDirectory, GamePastPathMaxIsListedOpenedAndEdited) {
+  TempGameDirectory root;
+  const DeepDirectory deep(root.Path(), 4200);
+  ASSERT_GT(deep.PathLength(), 4200u);
+  constexpr std::size_t kAnchor = 8000;
+  const PlayerBytes save = MakePlayerBytes(20000, kAnchor);
+  ASSERT_EQ(::mkdirat(deep.Fd(), "SAVE0", 0755), 0);
+  deep.WriteFile("SAVE0/SAVENAME.TXT", {'D', 'e', 'e', 'p', ' ', 's', 'a', 'v', 'e', 0});
+  deep.WriteFile("SAVE0/SAVETREE.DAT", save.before);
+
+  const ProgramRun run = RunProgramIn(deep.Fd(), {}, kAppendSevenToGold);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.output.find("\n  1. Deep save\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Which do you wish to edit (0 to exit)"), std::string::npos) << run.output;
+  EXPECT_EQ(ByteDifferences(save.after, deep.ReadFile("SAVE0/SAVETREE.DAT"), kAnchor), "");
+  EXPECT_EQ(ByteDifferences(save.before, deep.ReadFile("SAVE0/SAVETREE.BAK"), kAnchor), "");
+}
+
+// A read the host refuses is runtime error 100: here the first key's, from a
+// standard input that is a directory (read fails with EISDIR), after the
+// slot list is on the terminal.
+TEST(RefusedRead, KeyReadFromADirectoryEndsWithRuntimeError100) {
+  TempGameDirectory game;
+  WriteSingleSlotGame(game, MakePlayerBytes(20000, 8000).before);
+  const FileTree before = SnapshotTree(game.Path());
+
+  TmuxSession session(game.Path(), 25, "exec 0< .");
+  EXPECT_EQ(session.WaitForExit(), 100);
+  const PaneRows pane = session.JoinedLines();
+  ASSERT_GE(pane.size(), 3u) << FormatRows(pane);
+  EXPECT_EQ(pane.front(), kTitle) << FormatRows(pane);
+  EXPECT_EQ(pane[pane.size() - 2], "Runtime error 100 at reading a key from standard input (Is a directory).")
+      << FormatRows(pane);
+  EXPECT_EQ(pane.back(), kShellPrompt) << FormatRows(pane);
+  ExpectTerminalRestored(session);
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "");
 }
 
