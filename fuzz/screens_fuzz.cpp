@@ -1,0 +1,595 @@
+// Fuzzes the screen and its terminal drawing.
+//
+// Input: two bytes give the terminal's rows and columns, then a stream of
+// operations (write, write a line, move the cursor, take a character back,
+// clear, read a line from keys, show a frame, resize the terminal, a frame
+// cut short). Every operation is also done on a plain reference grid kept
+// here, and the console's grid and cursor must match it. Every frame
+// RenderTerminalFrame makes is replayed on a small model of a terminal (the
+// few escape sequences the renderer may send, UTF-8 glyphs, pending wrap at
+// the last column, scrolling at the bottom line), and the model must then
+// show exactly the part of the grid that holds the cursor, with the cursor
+// where the screen's is. The bytes that leave a drawn screen must put the
+// cursor at column 1 below everything shown, also after a frame cut short.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/runtime_error.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "test_console.h"
+
+namespace brimlo {
+namespace {
+
+[[noreturn]] void Violated(const char* what) {
+  std::fprintf(stderr, "screens_fuzz: %s\n", what);
+  __builtin_trap();
+}
+
+#define FUZZ_CHECK(condition, what)   \
+  do {                                \
+    if (!(condition)) Violated(what); \
+  } while (false)
+
+struct InputReader {
+  std::string_view rest;
+  bool Empty() const { return rest.empty(); }
+  std::uint8_t Byte() {
+    if (rest.empty()) return 0;
+    const auto byte = static_cast<std::uint8_t>(rest.front());
+    rest.remove_prefix(1);
+    return byte;
+  }
+  std::string_view Take(std::size_t count) {
+    const std::string_view taken = rest.substr(0, count);
+    rest.remove_prefix(taken.size());
+    return taken;
+  }
+};
+
+// The DOS console's rules, written out plainly: the grid and cursor every
+// operation must leave.
+struct ReferenceGrid {
+  std::vector<std::string> rows = std::vector<std::string>(kScreenRows, std::string(kScreenColumns, ' '));
+  int x = 1;
+  int y = 1;
+
+  void NextRow() {
+    x = 1;
+    if (y < kScreenRows) {
+      ++y;
+      return;
+    }
+    rows.erase(rows.begin());
+    rows.push_back(std::string(kScreenColumns, ' '));
+  }
+  void Put(char c) {
+    rows[y - 1][x - 1] = c;
+    if (x == kScreenColumns) {
+      NextRow();
+    } else {
+      ++x;
+    }
+  }
+  void Clear() { *this = ReferenceGrid(); }
+  void Goto(int toX, int toY) {
+    if (toX >= 1 && toX <= kScreenColumns && toY >= 1 && toY <= kScreenRows) {
+      x = toX;
+      y = toY;
+    }
+  }
+  void EraseBack() {
+    if (x == 1 && y == 1) return;
+    if (x == 1) {
+      x = kScreenColumns;
+      --y;
+    } else {
+      --x;
+    }
+    rows[y - 1][x - 1] = ' ';
+  }
+  // ReadLine on keys: the line it returns, or nullopt when the keys run out.
+  std::optional<std::string> ReadLine(std::string_view keys) {
+    std::string line;
+    for (std::size_t at = 0; at < keys.size();) {
+      const auto key = static_cast<std::uint8_t>(keys[at++]);
+      if (key == 0) {
+        if (at == keys.size()) return std::nullopt;
+        ++at;
+      } else if (key == kKeyEnter) {
+        NextRow();
+        return line;
+      } else if (key == kKeyBackspace) {
+        if (!line.empty()) {
+          line.pop_back();
+          EraseBack();
+        }
+      } else if (key >= 32 && key <= 126) {
+        line += static_cast<char>(key);
+        Put(static_cast<char>(key));
+      }
+    }
+    return std::nullopt;
+  }
+  bool Matches(const Screen& screen) const {
+    if (screen.x != x || screen.y != y) return false;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (RowBytes(screen, row) != rows[row - 1]) return false;
+    }
+    return true;
+  }
+};
+
+// A terminal of rows x cols as far as the renderer uses one: text in UTF-8
+// (one cell a code point), carriage return, line feed, and CSI H, 2J, K and
+// ?25l/?25h. Anything else the renderer sends is a fault. A model fed a frame
+// cut short takes what a terminal takes: an Escape ends a sequence left
+// open, and a glyph left open shows as U+FFFD.
+// One cell: the UTF-8 bytes of its code point packed into a number.
+using Cell = std::uint32_t;
+
+Cell PackGlyph(std::string_view glyph) {
+  Cell cell = 0;
+  for (const char c : glyph) cell = cell << 8 | static_cast<std::uint8_t>(c);
+  return cell;
+}
+
+constexpr Cell kBlankCell = ' ';
+
+// The cell each screen byte must show.
+const std::vector<Cell>& GlyphCells() {
+  static const std::vector<Cell> cells = [] {
+    std::vector<Cell> table;
+    for (int byte = 0; byte < 256; ++byte) table.push_back(PackGlyph(Cp437Glyph(static_cast<std::uint8_t>(byte))));
+    return table;
+  }();
+  return cells;
+}
+
+class TerminalModel {
+ public:
+  TerminalModel(int rows, int cols) : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols), kBlankCell) {}
+
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+  bool CursorShown() const { return cursorShown_; }
+  int Scrolled() const { return scrolled_; }
+  Cell At(int row, int column) const { return cells_[Index(row, column)]; }
+  bool LineBlank(int row) const {
+    for (int column = 1; column <= cols_; ++column) {
+      if (At(row, column) != kBlankCell) return false;
+    }
+    return true;
+  }
+  // What a shell or a reflow leaves behind: cells the next full frame must clear.
+  void Scribble() { std::fill(cells_.begin(), cells_.end(), Cell{'#'}); }
+
+  void Feed(std::string_view bytes, bool cutShort = false) {
+    for (const char c : bytes) FeedByte(static_cast<std::uint8_t>(c), cutShort);
+  }
+  bool AtRest() const { return state_ == State::kText && glyph_.empty(); }
+
+ private:
+  enum class State { kText, kEscape, kSequence };
+
+  std::size_t Index(int row, int column) const { return static_cast<std::size_t>((row - 1) * cols_ + (column - 1)); }
+
+  void LineFeed() {
+    wrapPending_ = false;
+    if (row_ < rows_) {
+      ++row_;
+      return;
+    }
+    std::move(cells_.begin() + cols_, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - cols_, cells_.end(), kBlankCell);
+    ++scrolled_;
+  }
+
+  void PutGlyph(Cell glyph) {
+    if (wrapPending_) {
+      column_ = 1;
+      LineFeed();
+    }
+    cells_[Index(row_, column_)] = glyph;
+    if (column_ == cols_) {
+      wrapPending_ = true;
+    } else {
+      ++column_;
+    }
+  }
+
+  void FeedByte(std::uint8_t byte, bool cutShort) {
+    if (byte == 0x1B) {
+      FUZZ_CHECK(cutShort || AtRest(), "an Escape inside a glyph or a sequence");
+      if (!glyph_.empty()) PutGlyph(PackGlyph("\xEF\xBF\xBD"));
+      glyph_.clear();
+      state_ = State::kEscape;
+      return;
+    }
+    switch (state_) {
+      case State::kEscape:
+        FUZZ_CHECK(byte == '[', "an escape sequence other than CSI");
+        state_ = State::kSequence;
+        parameters_.clear();
+        return;
+      case State::kSequence:
+        if ((byte >= '0' && byte <= '9') || byte == ';' || byte == '?') {
+          FUZZ_CHECK(parameters_.size() < 16, "an over-long escape sequence");
+          parameters_ += static_cast<char>(byte);
+          return;
+        }
+        state_ = State::kText;
+        Dispatch(byte);
+        return;
+      case State::kText:
+        break;
+    }
+    if (!glyph_.empty()) {
+      FUZZ_CHECK((byte & 0xC0) == 0x80, "a glyph's UTF-8 cut by another byte");
+      glyph_ += static_cast<char>(byte);
+      if (glyph_.size() == glyphLength_) {
+        PutGlyph(PackGlyph(glyph_));
+        glyph_.clear();
+      }
+      return;
+    }
+    if (byte == '\r') {
+      column_ = 1;
+      wrapPending_ = false;
+      return;
+    }
+    if (byte == '\n') {
+      LineFeed();
+      return;
+    }
+    FUZZ_CHECK(byte >= 0x20 && byte != 0x7F, "a control code sent to the terminal");
+    if (byte < 0x80) {
+      PutGlyph(byte);
+      return;
+    }
+    if ((byte & 0xE0) == 0xC0) {
+      glyphLength_ = 2;
+    } else if ((byte & 0xF0) == 0xE0) {
+      glyphLength_ = 3;
+    } else if ((byte & 0xF8) == 0xF0) {
+      glyphLength_ = 4;
+    } else {
+      Violated("a byte that starts no UTF-8 character");
+    }
+    glyph_ = std::string(1, static_cast<char>(byte));
+  }
+
+  // The numbers of a CSI sequence; an empty one is 0.
+  std::vector<int> Numbers(std::string_view text) const {
+    std::vector<int> numbers{0};
+    for (const char c : text) {
+      if (c == ';') {
+        numbers.push_back(0);
+      } else {
+        numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 100000);
+      }
+    }
+    return numbers;
+  }
+
+  void Dispatch(std::uint8_t final) {
+    if (parameters_ == "?25" && (final == 'l' || final == 'h')) {
+      cursorShown_ = final == 'h';
+      return;
+    }
+    FUZZ_CHECK(parameters_.find('?') == std::string::npos, "an unknown private sequence");
+    const std::vector<int> numbers = Numbers(parameters_);
+    switch (final) {
+      case 'H': {
+        FUZZ_CHECK(numbers.size() <= 2, "a cursor move with more than two numbers");
+        const int row = numbers[0] == 0 ? 1 : numbers[0];
+        const int column = numbers.size() < 2 || numbers[1] == 0 ? 1 : numbers[1];
+        FUZZ_CHECK(row <= rows_ && column <= cols_, "a cursor move outside the terminal");
+        row_ = row;
+        column_ = column;
+        wrapPending_ = false;
+        return;
+      }
+      case 'J':
+        FUZZ_CHECK(parameters_ == "2", "an erase other than the whole display");
+        std::fill(cells_.begin(), cells_.end(), kBlankCell);
+        return;
+      case 'K':
+        FUZZ_CHECK(parameters_.empty() || parameters_ == "0", "an erase other than to the line end");
+        for (int column = column_; column <= cols_; ++column) cells_[Index(row_, column)] = kBlankCell;
+        wrapPending_ = false;
+        return;
+      default:
+        Violated("an unknown escape sequence");
+    }
+  }
+
+  int rows_;
+  int cols_;
+  std::vector<Cell> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  bool wrapPending_ = false;
+  bool cursorShown_ = true;
+  int scrolled_ = 0;
+  State state_ = State::kText;
+  std::string parameters_;
+  std::string glyph_;
+  std::size_t glyphLength_ = 0;
+};
+
+// The window top the renderer must pick: kept while the cursor row stays in
+// it, else row 1 when the cursor fits there, else moved just enough.
+int ExpectedWindowTop(int cursorRow, int windowRows, int windowTop) {
+  if (windowRows >= kScreenRows) return 1;
+  windowTop = std::clamp(windowTop, 1, kScreenRows - windowRows + 1);
+  if (cursorRow >= windowTop && cursorRow < windowTop + windowRows) return windowTop;
+  if (cursorRow <= windowRows) return 1;
+  return cursorRow < windowTop ? cursorRow : cursorRow - windowRows + 1;
+}
+
+// The line RenderLeavingBytes moves to before its line end: "ESC[<line>;1H".
+int LeavingBytesLine(const std::string& bytes) {
+  FUZZ_CHECK(bytes.rfind("\x1b[", 0) == 0, "the leaving bytes do not start with a cursor move");
+  return std::atoi(bytes.c_str() + 2);
+}
+
+// The host terminal as the fuzzer drives it: the last screen drawn, its
+// window top, and whether the model shows it (false after a resize or a
+// frame cut short, so the next frame is drawn whole).
+struct DrawnTerminal {
+  TerminalModel model{kScreenRows, kScreenColumns};
+  int termRows = kScreenRows;
+  int termCols = kScreenColumns;
+  int windowTop = 1;
+  std::optional<Screen> lastDrawn;
+  bool inStep = true;  // the model shows lastDrawn, or is blank before the first frame
+
+  int WindowRows() const { return std::clamp(termRows, 1, kScreenRows); }
+  int WindowCols() const { return std::clamp(termCols, 1, kScreenColumns); }
+
+  void CheckShows(const Screen& screen, bool showCursor) const {
+    FUZZ_CHECK(windowTop >= 1 && windowTop + WindowRows() - 1 <= kScreenRows, "the window reaches past the grid");
+    FUZZ_CHECK(screen.y >= windowTop && screen.y < windowTop + WindowRows(), "the window does not hold the cursor");
+    const std::vector<Cell>& glyphs = GlyphCells();
+    for (int line = 1; line <= model.Rows(); ++line) {
+      for (int column = 1; column <= model.Cols(); ++column) {
+        const bool inWindow = line <= WindowRows() && column <= WindowCols();
+        const Cell expected = inWindow ? glyphs[screen.cells[windowTop + line - 2][column - 1]] : kBlankCell;
+        FUZZ_CHECK(model.At(line, column) == expected, "the terminal shows another cell than the screen");
+      }
+    }
+    FUZZ_CHECK(model.CursorShown() == showCursor, "the cursor is shown when it should be hidden or the other way");
+    if (showCursor) {
+      FUZZ_CHECK(model.CursorRow() == screen.y - windowTop + 1 &&
+                     model.CursorColumn() == std::min(screen.x, WindowCols()),
+                 "the terminal's cursor is not at the screen's cursor");
+    }
+  }
+
+  void Draw(const Screen& screen, bool showCursor) {
+    const Screen* last = inStep && lastDrawn ? &*lastDrawn : nullptr;
+    const int expectedTop = ExpectedWindowTop(screen.y, WindowRows(), windowTop);
+    const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, showCursor);
+    FUZZ_CHECK(windowTop == expectedTop, "the window top moved other than the contract says");
+    FUZZ_CHECK(frame.rfind("\x1b[?25l", 0) == 0, "a frame that does not hide the cursor first");
+    model.Feed(frame);
+    FUZZ_CHECK(model.AtRest(), "a frame that ends inside a glyph or a sequence");
+    CheckShows(screen, showCursor);
+    lastDrawn = screen;
+    inStep = true;
+  }
+
+  // The leaving bytes must put the cursor at column 1 of the line below the
+  // lowest line showing anything, every line from it down blank.
+  void CheckLeftBelow(int lowestBefore) const {
+    FUZZ_CHECK(model.CursorShown(), "the leaving bytes leave the cursor hidden");
+    FUZZ_CHECK(model.CursorColumn() == 1, "the leaving bytes leave the cursor off column 1");
+    for (int line = model.CursorRow(); line <= model.Rows(); ++line) {
+      FUZZ_CHECK(model.LineBlank(line), "something drawn stands on or below the line left for the shell");
+    }
+    if (lowestBefore >= 0) {
+      FUZZ_CHECK(model.CursorRow() + model.Scrolled() == lowestBefore + 1, "the leaving bytes left the wrong line");
+    }
+  }
+
+  int LowestInkLine() const {
+    for (int line = model.Rows(); line >= 1; --line) {
+      if (!model.LineBlank(line)) return line;
+    }
+    return 0;
+  }
+
+  void Leave() {
+    if (!lastDrawn || !inStep) return;
+    const int cursorLine = lastDrawn->y - windowTop + 1;
+    const int lowest = std::max(LowestInkLine(), cursorLine);
+    const int scrolled = model.Scrolled();
+    model.Feed(RenderLeavingBytes(*lastDrawn, termRows, termCols, windowTop));
+    FUZZ_CHECK(model.AtRest(), "leaving bytes that end inside a sequence");
+    CheckLeftBelow(lowest + scrolled);
+  }
+
+  // A frame that stops after `cut` of its bytes, then the way out the host
+  // keeps ready while it draws: below the lower of the two screens.
+  void DrawCutShort(const Screen& screen, std::size_t cutSeed) {
+    if (!inStep) return;
+    const Screen* last = lastDrawn ? &*lastDrawn : nullptr;
+    const int lastTop = windowTop;
+    const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, true);
+    std::string leaving = RenderLeavingBytes(screen, termRows, termCols, windowTop);
+    if (last != nullptr) {
+      const std::string before = RenderLeavingBytes(*last, termRows, termCols, lastTop);
+      if (LeavingBytesLine(before) > LeavingBytesLine(leaving)) leaving = before;
+    }
+    model.Feed(std::string_view(frame).substr(0, cutSeed % (frame.size() + 1)), true);
+    model.Feed(leaving, true);
+    FUZZ_CHECK(model.AtRest(), "leaving bytes that end inside a sequence");
+    CheckLeftBelow(-1);
+    Unknown();
+  }
+
+  // The terminal shows something else now (a resize reflowed it, a shell
+  // wrote on it): the next frame must clear and draw everything.
+  void Unknown() {
+    model.Scribble();
+    inStep = false;
+  }
+
+  void Resize(int rows, int cols) {
+    termRows = rows;
+    termCols = cols;
+    model = TerminalModel(rows, cols);
+    Unknown();
+  }
+};
+
+// The plain-text frame holds each row up to its last glyph that is not a
+// blank, down to the lower of the last such row and the cursor row, then a
+// form feed line.
+void CheckPlainFrame(const Screen& screen) {
+  std::string expected;
+  int lastRow = screen.y;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (const std::uint8_t cell : screen.cells[row - 1]) {
+      if (!IsBlankGlyph(cell)) lastRow = std::max(lastRow, row);
+    }
+  }
+  for (int row = 1; row <= lastRow; ++row) {
+    int length = kScreenColumns;
+    while (length > 0 && IsBlankGlyph(screen.cells[row - 1][length - 1])) --length;
+    for (int column = 0; column < length; ++column) expected += Cp437Glyph(screen.cells[row - 1][column]);
+    expected += '\n';
+  }
+  expected += "\f\n";
+  FUZZ_CHECK(RenderPlainFrame(screen) == expected, "the plain frame differs from the screen");
+}
+
+enum class Operation { kWrite, kWriteLine, kGoto, kEraseBack, kClear, kReadLine, kShow, kResize, kCutShort, kCount };
+
+void RunOne(std::string_view data) {
+  InputReader in{data};
+  auto terminal = std::make_shared<DrawnTerminal>();
+  terminal->termRows = 1 + in.Byte() % 30;
+  terminal->termCols = 1 + in.Byte() % 100;
+  terminal->model = TerminalModel(terminal->termRows, terminal->termCols);  // blank, as a fresh terminal
+  ReferenceGrid reference;
+
+  Console console;
+  auto lastShown = std::make_shared<Screen>();
+  console.present = [terminal, lastShown](const Screen& screen, Frame frame) {
+    *lastShown = screen;
+    terminal->Draw(screen, frame == Frame::kAwaitingKey);
+  };
+
+  for (int step = 0; step < 64 && !in.Empty(); ++step) {
+    const auto operation = static_cast<Operation>(in.Byte() % static_cast<int>(Operation::kCount));
+    switch (operation) {
+      case Operation::kWrite:
+      case Operation::kWriteLine: {
+        const std::string_view text = in.Take(in.Byte() % 200);
+        for (const char c : text) reference.Put(c);
+        if (operation == Operation::kWriteLine) {
+          reference.NextRow();
+          WriteLine(console, text);
+        } else {
+          Write(console, text);
+        }
+        break;
+      }
+      case Operation::kGoto: {
+        const int x = static_cast<int>(in.Byte()) - 40;
+        const int y = static_cast<int>(in.Byte()) - 100;
+        reference.Goto(x, y);
+        GotoXY(console, x, y);
+        break;
+      }
+      case Operation::kEraseBack:
+        reference.EraseBack();
+        EraseBack(console);
+        break;
+      case Operation::kClear:
+        reference.Clear();
+        ClearScreen(console);
+        break;
+      case Operation::kReadLine: {
+        const std::string_view keys = in.Take(in.Byte() % 64);
+        const std::optional<std::string> expected = reference.ReadLine(keys);
+        console.readKey = test::MakeTestConsole(keys).readKey;
+        std::optional<std::string> line;
+        try {
+          line = ReadLine(console);
+        } catch (const RuntimeError& error) {
+          FUZZ_CHECK(error.code == kReadPastEnd && error.place == test::kEndOfKeysPlace,
+                     "a runtime error other than the end of the keys");
+        }
+        FUZZ_CHECK(line == expected, "ReadLine returned another line than typed");
+        if (line) {
+          // As Enter was awaited, the line stood right before the cursor, as
+          // far back as the grid reaches.
+          const std::size_t cursor =
+              static_cast<std::size_t>((lastShown->y - 1) * kScreenColumns + (lastShown->x - 1));
+          const std::size_t shown = std::min(line->size(), cursor);
+          for (std::size_t i = 0; i < shown; ++i) {
+            const std::size_t cell = cursor - shown + i;
+            FUZZ_CHECK(lastShown->cells[cell / kScreenColumns][cell % kScreenColumns] ==
+                           static_cast<std::uint8_t>((*line)[line->size() - shown + i]),
+                       "the typed line is not echoed right before the cursor");
+          }
+        }
+        break;
+      }
+      case Operation::kShow: {
+        const std::uint8_t kind = in.Byte() % 3;
+        if (kind == 0) {
+          console.present(console.screen, Frame::kAwaitingKey);
+        } else if (kind == 1) {
+          ShowProgress(console);
+        } else {
+          ShowFinalScreen(console);
+        }
+        break;
+      }
+      case Operation::kResize: {
+        const int rows = 1 + in.Byte() % 30;
+        const int cols = 1 + in.Byte() % 100;
+        terminal->Resize(rows, cols);
+        break;
+      }
+      case Operation::kCutShort:
+        terminal->DrawCutShort(console.screen, in.Byte() * 37u + in.Byte());
+        break;
+      case Operation::kCount:
+        break;
+    }
+    FUZZ_CHECK(console.screen.x >= 1 && console.screen.x <= kScreenColumns && console.screen.y >= 1 &&
+                   console.screen.y <= kScreenRows,
+               "cursor outside the 80 x 25 grid");
+    FUZZ_CHECK(reference.Matches(console.screen), "the grid or cursor differs from the console's rules");
+  }
+  CheckPlainFrame(console.screen);
+  ShowFinalScreen(console);
+  terminal->Leave();
+}
+
+}  // namespace
+}  // namespace brimlo
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 4096) return 0;
+  brimlo::RunOne(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}
