@@ -271,7 +271,7 @@ void RunOperations(FuzzedDataProvider& input, SaveFile& file, Model& model, cons
         break;
       case 14:
         // Identity writes out what is buffered first and sees the size with it.
-        Require(file.Identity().size == model.Size());
+        Require(file.Identity("Open").size == model.Size());
         model.buffered = false;
         break;
       default:

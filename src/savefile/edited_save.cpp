@@ -14,7 +14,7 @@ std::string SaveChangedPlace(const std::string& path, const std::string& why) {
 
 void OpenEditedSave(EditedSave& save, SaveFile& file) {
   file.Open(save.path);
-  const FileIdentity now = file.Identity();
+  const FileIdentity now = file.Identity("Open");
   if (!save.identity) {
     save.identity = now;
     return;
@@ -34,7 +34,7 @@ void OpenEditedSave(EditedSave& save, SaveFile& file) {
 }
 
 void CloseEditedSave(EditedSave& save, SaveFile& file) {
-  save.identity = file.Identity();
+  save.identity = file.Identity("Close");
   file.Close();
 }
 

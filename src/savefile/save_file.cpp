@@ -376,11 +376,11 @@ std::int32_t SaveFile::ReadShared(RecordOffset position, std::uint8_t* out, std:
 
 namespace brimlo {
 
-FileIdentity SaveFile::Identity() {
-  RequireOpen("Identity");
+FileIdentity SaveFile::Identity(std::string_view operation) {
+  RequireOpen(operation);
   Flush();
   struct stat st {};
-  if (HostFiles().fstat(fd_, &st) != 0) FailErrno(errno, HostOperation::kRead, "Open", 0);
+  if (HostFiles().fstat(fd_, &st) != 0) FailErrno(errno, HostOperation::kRead, operation, position_);
 #if defined(__APPLE__)
   const struct timespec& modified = st.st_mtimespec;
 #else

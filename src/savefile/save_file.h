@@ -140,8 +140,9 @@ class SaveFile {
   /// Writes what is buffered (as Close does, keeping the file open).
   void WriteBuffered() { Flush(); }
   /// Writes what is buffered, then tells which file this is and how it
-  /// stands now (fstat).
-  FileIdentity Identity();
+  /// stands now (fstat); a failure is reported as the operation's (the open
+  /// or the close that asks), at the channel's position.
+  FileIdentity Identity(std::string_view operation);
   /// True once bytes of this opening were sent to the file (some may have
   /// reached it even when the write failed).
   bool WroteAny() const { return wrote_; }

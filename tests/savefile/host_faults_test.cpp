@@ -1,0 +1,572 @@
+// What a failing disk leaves in the save and what the program says: faults
+// put into the host's file calls (FailingDisk) under the run's stores, its
+// loads and its scans, checked against the whole file and the error's code
+// and place.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/runtime_error.h"
+#include "failing_disk.h"
+#include "found_record_lists.h"
+#include "generated_save.h"
+#include "item_record_file.h"
+#include "save_bytes.h"
+#include "savefile/character_record.h"
+#include "savefile/edited_save.h"
+#include "savefile/found_record_list.h"
+#include "savefile/item_record.h"
+#include "savefile/item_search.h"
+#include "savefile/kept_record.h"
+#include "savefile/player_search.h"
+#include "savefile/save_file.h"
+#include "temp_game_directory.h"
+
+namespace brimlo::test {
+namespace {
+
+// The host's reason as a place ends with it: " (No space left on device)".
+std::string Reason(int error) { return std::string(" (") + std::strerror(error) + ")"; }
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> DirectoryEntries(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The threads this process runs now.
+int RunningThreads() { return static_cast<int>(DirectoryEntries("/proc/self/task").size()); }
+
+// Whether the process is down to `count` threads within a second: a thread
+// that was joined may stay listed for a moment while the system ends it.
+bool ThreadsBackTo(int count) {
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (RunningThreads() <= count) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// One store of a run and the save it works on.
+struct StoreScenario {
+  const char* name;
+  std::vector<std::uint8_t> before;  // the save as laid
+  std::vector<std::uint8_t> after;   // with every changed record, as SaveBuilder writes it
+  std::vector<RecordOffset> anchors;  // the changed records', ascending
+  RecordOffset recordFrom;            // each record covers anchor + recordFrom .. anchor + recordTo - 1
+  RecordOffset recordTo;
+  std::function<void(EditedSave&)> store;
+};
+
+// The player of a generated save, renamed, richer and moved.
+StoreScenario PlayerStore() {
+  SaveRecipe recipe;
+  recipe.seed = 11;
+  recipe.targetSize = 200 * 1024;
+  const GeneratedSave generated = GenerateSave(recipe);
+  const RecordOffset anchor = generated.playerAnchor;
+  auto kept = std::make_shared<KeptRecord<CharacterRecord>>(recipe.player);
+  kept->edited.name = "Lyra the Bold";
+  kept->edited.className = "Nightblade";
+  kept->edited.gold += 5000;
+  kept->edited.locationX += 1;
+  kept->edited.skills[3].value = 77;
+  kept->edited.hitPointsAtLevelUp ^= 0x5A;
+  SaveBuilder after(0);
+  after.Data() = generated.bytes;
+  after.Character(static_cast<std::size_t>(anchor), kept->edited, recipe.playerTrigger);
+  return {"player", generated.bytes, after.Data(), {anchor}, -kCharacterRecordLead, 613,
+          [kept, anchor](EditedSave& save) {
+            StoreIfChanged(
+                save, anchor, *kept,
+                [](SaveFile& file, RecordOffset at, const CharacterRecord& record) {
+                  StoreCharacterRecord(file, at, record);
+                },
+                kPlayerPattern);
+          }};
+}
+
+// Every fourth item of a generated save, found by the item search and
+// changed, spread over the whole file.
+StoreScenario ItemWriteBack(TempGameDirectory& dir) {
+  SaveRecipe recipe;
+  recipe.seed = 12;
+  const GeneratedSave generated = GenerateSave(recipe);
+  dir.WriteFile("SAVETREE.DAT", generated.bytes);
+  auto list = std::make_shared<FoundRecordList<ItemRecord>>();
+  SaveFile file;
+  file.Open(dir.Path() + "SAVETREE.DAT");
+  SearchItemRecords(file, *list, {});
+  file.Close();
+  EXPECT_EQ(FoundRecordCount(*list), static_cast<std::int32_t>(generated.itemAnchors.size()));
+
+  SaveBuilder after(0);
+  after.Data() = generated.bytes;
+  std::vector<RecordOffset> anchors;
+  int index = 0;
+  for (auto node = FirstFoundRecord(*list); node->key != kFoundRecordTailKey; ++node, ++index) {
+    if (index % 4 != 0) continue;
+    ItemRecord& edited = node->record.edited;
+    edited.name = "Tested blade " + std::to_string(index);
+    edited.itemValue += 1000 + index;
+    edited.enchantments[0] = 0x1234 + index;
+    after.Item(static_cast<std::size_t>(node->key), FieldsOf(edited), TriggerOf(edited));
+    anchors.push_back(node->key);
+  }
+  return {"items", generated.bytes, after.Data(), anchors, 0, 107, [list](EditedSave& save) {
+            WriteBackFoundRecords(
+                save, *list,
+                [](SaveFile& file, RecordOffset at, const ItemRecord& record) { StoreItemRecord(file, at, record); },
+                kItemPattern);
+          }};
+}
+
+// What a store did under a fault.
+struct StoreOutcome {
+  std::optional<RuntimeError> error;
+  std::vector<WrittenRun> written;
+  int preads = 0;
+  int fstats = 0;
+  int closes = 0;
+  bool backedUp = false;
+};
+
+class HostFaultsTest : public ::testing::Test {
+ protected:
+  void Lay(const std::vector<std::uint8_t>& bytes) {
+    ::unlink(backupPath.c_str());
+    dir.WriteFile("SAVETREE.DAT", bytes);
+  }
+
+  StoreOutcome RunStore(const StoreScenario& scenario, HostFault fault, bool backUp) {
+    Lay(scenario.before);
+    EditedSave save{path, backUp};
+    StoreOutcome outcome;
+    {
+      FailingDisk disk(fault);
+      try {
+        scenario.store(save);
+      } catch (const RuntimeError& error) {
+        outcome.error = error;
+      }
+      outcome.written = disk.Written();
+      outcome.preads = disk.Count(HostCall::kPread);
+      outcome.fstats = disk.Count(HostCall::kFstat);
+      outcome.closes = disk.Count(HostCall::kClose);
+    }
+    outcome.backedUp = save.backedUp;
+    return outcome;
+  }
+
+  // What a failure after bytes may have reached the save adds to its place.
+  std::string PartlyWritten(bool backUp) const {
+    return backUp ? "; the save may be partly written, its backup is \"" + backupPath + "\""
+                  : "; the save may be partly written, and no backup was made";
+  }
+
+  std::vector<std::uint8_t> Save() const { return dir.ReadFile("SAVETREE.DAT"); }
+
+  // The backup holds the save as it was before the store, and nothing else
+  // (no temporary copy) is left beside the save; without one, only the save.
+  void ExpectBackupOf(const std::vector<std::uint8_t>& before, bool made) const {
+    if (made) {
+      EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+      EXPECT_TRUE(dir.ReadFile("SAVETREE.BAK") == before) << "the backup is not the save as it was";
+    } else {
+      EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"SAVETREE.DAT"}));
+    }
+  }
+
+  TempGameDirectory dir;
+  const std::string path = dir.Path() + "SAVETREE.DAT";
+  const std::string backupPath = dir.Path() + "SAVETREE.BAK";
+};
+
+// The save as a store leaves it when its first `whole` writes went through
+// and `partial` bytes of the next one: the stored bytes over those, the rest
+// as before.
+std::vector<std::uint8_t> ImageAfter(const StoreScenario& scenario, const std::vector<WrittenRun>& runs,
+                                     std::size_t whole, std::int64_t partial) {
+  std::vector<std::uint8_t> image = scenario.before;
+  const auto take = [&](std::int64_t from, std::int64_t count) {
+    std::copy_n(scenario.after.begin() + from, count, image.begin() + from);
+  };
+  for (std::size_t j = 0; j < whole; ++j) take(runs[j].offset, runs[j].count);
+  if (partial > 0) take(runs[whole].offset, partial);
+  return image;
+}
+
+// Checks the store as it went without a fault: the save ends as `after`,
+// in writes that each hold whole records.
+void ExpectCleanStore(const StoreScenario& scenario, const StoreOutcome& clean, const std::vector<std::uint8_t>& save) {
+  ASSERT_FALSE(clean.error) << clean.error->place;
+  EXPECT_TRUE(save == scenario.after) << "the store without a fault";
+  const std::vector<WrittenRun>& runs = clean.written;
+  for (RecordOffset anchor : scenario.anchors) {
+    const auto holds = [&](const WrittenRun& r) {
+      return r.offset <= anchor + scenario.recordFrom && anchor + scenario.recordTo <= r.offset + r.count;
+    };
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), holds), 1) << "record at " << anchor;
+  }
+}
+
+// The first changed record a write of the store holds: where the store's
+// first write into its window lands.
+RecordOffset FirstAnchorIn(const StoreScenario& scenario, const WrittenRun& run) {
+  for (RecordOffset anchor : scenario.anchors) {
+    if (anchor >= run.offset && anchor < run.offset + run.count) return anchor;
+  }
+  ADD_FAILURE() << "no record in the write at " << run.offset;
+  return -1;
+}
+
+TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereItFailed) {
+  struct WriteFault {
+    const char* name;
+    int error;
+    bool shortWrite;  // the write takes half its bytes, the next call is refused
+  };
+  const WriteFault faults[] = {
+      {"disk full", ENOSPC, false},
+      {"I/O error", EIO, false},
+      {"short write, then disk full", ENOSPC, true},
+  };
+  for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack(dir)}) {
+    SCOPED_TRACE(scenario.name);
+    const StoreOutcome clean = RunStore(scenario, {}, true);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, Save()));
+    const std::vector<WrittenRun>& runs = clean.written;
+    if (scenario.anchors.size() > 1) {
+      ASSERT_GE(runs.size(), 2u) << "the records share one window";
+    }
+    for (const bool backUp : {true, false}) {
+      for (const WriteFault& fault : faults) {
+        for (std::size_t k = 1; k <= runs.size(); ++k) {
+          SCOPED_TRACE(std::string(fault.name) + (backUp ? ", backed up" : ", no backup") + ", write " +
+                       std::to_string(k) + " of " + std::to_string(runs.size()));
+          const StoreOutcome outcome =
+              RunStore(scenario, {HostCall::kPwrite, static_cast<int>(k), fault.error, 1, fault.shortWrite}, backUp);
+          ASSERT_TRUE(outcome.error);
+          const std::int64_t partial = fault.shortWrite ? std::max<std::int64_t>(1, runs[k - 1].count / 2) : 0;
+          EXPECT_EQ(outcome.error->code, kWriteNotTaken);
+          EXPECT_EQ(outcome.error->place, "Write of \"" + path + "\", byte " +
+                                              std::to_string(runs[k - 1].offset + partial) + Reason(fault.error) +
+                                              PartlyWritten(backUp));
+          EXPECT_TRUE(Save() == ImageAfter(scenario, runs, k - 1, partial))
+              << "the save does not hold exactly the writes that went through";
+          ExpectBackupOf(scenario.before, backUp);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
+  for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack(dir)}) {
+    SCOPED_TRACE(scenario.name);
+    const StoreOutcome clean = RunStore(scenario, {}, true);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, Save()));
+    const std::vector<WrittenRun>& runs = clean.written;
+    // One read per anchor checks the record is still there, one per window
+    // loads it (none of the windows reaches the end of the file, where the
+    // load reads once more to find it).
+    const std::size_t anchorCount = scenario.anchors.size();
+    ASSERT_EQ(static_cast<std::size_t>(clean.preads), anchorCount + runs.size());
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(clean.preads); ++k) {
+      SCOPED_TRACE("read " + std::to_string(k));
+      const StoreOutcome outcome = RunStore(scenario, {HostCall::kPread, static_cast<int>(k), EIO}, true);
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->code, kReadPastEnd);
+      if (k <= anchorCount) {
+        // Before the backup and before any write.
+        EXPECT_EQ(outcome.error->place, "ReadBlock of \"" + path + "\", byte " +
+                                            std::to_string(scenario.anchors[k - 1] - 4) + Reason(EIO));
+        EXPECT_TRUE(Save() == scenario.before);
+        ExpectBackupOf(scenario.before, false);
+        EXPECT_FALSE(outcome.backedUp);
+      } else {
+        // The window a write lands in is read first: the writes before it are in the file.
+        const std::size_t window = k - anchorCount;
+        EXPECT_EQ(outcome.error->place, "Read of \"" + path + "\", byte " +
+                                            std::to_string(FirstAnchorIn(scenario, runs[window - 1])) +
+                                            Reason(EIO) + (window > 1 ? PartlyWritten(true) : ""));
+        EXPECT_TRUE(Save() == ImageAfter(scenario, runs, window - 1, 0));
+        ExpectBackupOf(scenario.before, true);
+      }
+    }
+
+    // The save's close is the store's last call: it fails after every write went out.
+    const StoreOutcome closing = RunStore(scenario, {HostCall::kClose, clean.closes, EIO}, true);
+    ASSERT_TRUE(closing.error);
+    EXPECT_EQ(closing.error->code, kWriteNotTaken);
+    EXPECT_EQ(closing.error->place, "Close of \"" + path + "\", byte " +
+                                        std::to_string(scenario.anchors.back() + scenario.recordTo) + Reason(EIO) +
+                                        PartlyWritten(true));
+    EXPECT_TRUE(Save() == scenario.after);
+    ExpectBackupOf(scenario.before, true);
+
+    // The save's status, read as the store ends to know the file as the run
+    // left it, fails after every write went out too. Its place names the
+    // close that asks, at the channel's position there.
+    const StoreOutcome status = RunStore(scenario, {HostCall::kFstat, clean.fstats, EIO}, true);
+    ASSERT_TRUE(status.error);
+    EXPECT_EQ(status.error->code, kReadPastEnd);
+    EXPECT_EQ(status.error->place, "Close of \"" + path + "\", byte " +
+                                       std::to_string(scenario.anchors.back() + scenario.recordTo) + Reason(EIO) +
+                                       PartlyWritten(true));
+    EXPECT_TRUE(Save() == scenario.after);
+    ExpectBackupOf(scenario.before, true);
+  }
+}
+
+TEST_F(HostFaultsTest, AnInterruptedCallIsMadeAgain) {
+  const StoreScenario scenario = PlayerStore();
+  // The save's open, its record check and its window, its write, and the
+  // backup's read and write.
+  const HostFault interruptions[] = {
+      {HostCall::kOpen, 1, EINTR},  {HostCall::kPread, 1, EINTR}, {HostCall::kPread, 2, EINTR},
+      {HostCall::kPwrite, 1, EINTR}, {HostCall::kRead, 1, EINTR}, {HostCall::kWrite, 1, EINTR},
+  };
+  for (const HostFault& fault : interruptions) {
+    SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(fault.call)) + ", " + std::to_string(fault.nth));
+    const StoreOutcome outcome = RunStore(scenario, fault, true);
+    EXPECT_FALSE(outcome.error) << outcome.error->place;
+    EXPECT_TRUE(Save() == scenario.after);
+    ExpectBackupOf(scenario.before, true);
+  }
+}
+
+TEST_F(HostFaultsTest, AFailedBackupLeavesTheSaveAndNoCopyAndIsTriedAgainOnTheNextStore) {
+  struct BackupFault {
+    const char* name;
+    HostFault fault;
+    int code;
+    const char* step;
+  };
+  // The save's own open is the first open; the backup's copy is written with write.
+  const BackupFault faults[] = {
+      {"copy's write refused", {HostCall::kWrite, 1, ENOSPC}, kWriteNotTaken, "writing the copy"},
+      {"copy's write short, then refused", {HostCall::kWrite, 1, ENOSPC, 1, true}, kWriteNotTaken,
+       "writing the copy"},
+      {"copy's write refused later", {HostCall::kWrite, 3, ENOSPC}, kWriteNotTaken, "writing the copy"},
+      {"copy's flush", {HostCall::kFsync, 1, EIO}, kWriteNotTaken, "writing the copy"},
+      {"copy's close", {HostCall::kClose, 1, EIO}, kWriteNotTaken, "writing the copy"},
+      {"save's read, later", {HostCall::kRead, 2, EIO}, kReadPastEnd, "reading the save"},
+      {"save's open for the copy", {HostCall::kOpen, 2, EACCES}, kAccessDenied, "opening the save"},
+  };
+  const StoreScenario scenario = PlayerStore();
+  for (const BackupFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    Lay(scenario.before);
+    EditedSave save{path};
+    {
+      FailingDisk disk(fault.fault);
+      try {
+        scenario.store(save);
+        ADD_FAILURE() << "the store went through";
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code, fault.code);
+        EXPECT_EQ(error.place, "Backup of \"" + path + "\" to \"" + backupPath + "\", " + fault.step +
+                                   Reason(fault.fault.error));
+      }
+    }
+    EXPECT_TRUE(Save() == scenario.before);
+    ExpectBackupOf(scenario.before, false);
+    EXPECT_FALSE(save.backedUp);
+
+    scenario.store(save);
+    EXPECT_TRUE(save.backedUp);
+    EXPECT_TRUE(Save() == scenario.after);
+    ExpectBackupOf(scenario.before, true);
+  }
+}
+
+TEST_F(HostFaultsTest, ARefusedOpenGivesItsCodeAndTouchesNothing) {
+  struct OpenFault {
+    int error;
+    int code;
+  };
+  const OpenFault faults[] = {{EACCES, kAccessDenied}, {ENOENT, kFileNotFound}, {EMFILE, kTooManyOpenFiles}};
+  const StoreScenario scenario = PlayerStore();
+  for (const OpenFault& fault : faults) {
+    SCOPED_TRACE(std::strerror(fault.error));
+    const StoreOutcome outcome = RunStore(scenario, {HostCall::kOpen, 1, fault.error}, true);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, fault.code);
+    EXPECT_EQ(outcome.error->place, "Open of \"" + path + "\", byte 0" + Reason(fault.error));
+    EXPECT_TRUE(outcome.written.empty());
+    EXPECT_TRUE(Save() == scenario.before);
+    ExpectBackupOf(scenario.before, false);
+  }
+}
+
+TEST_F(HostFaultsTest, AReadFailingInALoadNamesTheByteItWasReadingNotTheWindow) {
+  // A byte read at kPreloadAt loads the window 36864 .. 102399; the record's
+  // fields then need another window where they leave it.
+  constexpr RecordOffset kPreloadAt = 36864 + kSaveWindowLead;
+  constexpr RecordOffset kWindowEnd = 36864 + kSaveWindowSize;
+  struct LoadFault {
+    const char* name;
+    RecordOffset anchor;
+    bool preload;
+    RecordOffset failsAt;
+  };
+  const CharacterRecord player = MakeSampleCharacter();
+  ASSERT_GT(player.name.size(), 5u);
+  const LoadFault faults[] = {
+      {"the name, first read", 40000, false, 40000},
+      {"the name, running past the window", kWindowEnd - 5, true, kWindowEnd},
+      {"the class past the window", kWindowEnd - 300, true, kWindowEnd - 300 + kCharacterClassOffset},
+      {"the locations before the window", 36864 + 100, true, 36864 + 100 - kCharacterRecordLead},
+  };
+  for (const LoadFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    SaveBuilder save(110000, 0x11);
+    save.Character(static_cast<std::size_t>(fault.anchor), player);
+    Lay(save.Data());
+    SaveFile file;
+    file.Open(path);
+    if (fault.preload) {
+      file.Seek(kPreloadAt);
+      file.ReadByte();
+    }
+    {
+      FailingDisk disk({HostCall::kPread, 1, EIO});
+      try {
+        LoadCharacterRecord(file, fault.anchor);
+        ADD_FAILURE() << "the load went through";
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code, kReadPastEnd);
+        EXPECT_EQ(error.place, "ReadByte of \"" + path + "\", byte " + std::to_string(fault.failsAt) + Reason(EIO));
+      }
+      file.Discard();
+    }
+    EXPECT_TRUE(Save() == save.Data());
+  }
+
+  // A close that fails after reads only is a read's failure.
+  SaveBuilder save(110000, 0x11);
+  save.Character(40000, player);
+  Lay(save.Data());
+  SaveFile file;
+  file.Open(path);
+  EXPECT_TRUE(LoadCharacterRecord(file, 40000) == player);
+  FailingDisk disk({HostCall::kClose, 1, EIO});
+  try {
+    file.Close();
+    ADD_FAILURE() << "the close went through";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, kReadPastEnd);
+    EXPECT_EQ(error.place, "Close of \"" + path + "\", byte " + std::to_string(40000 + 613) + Reason(EIO));
+  }
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(HostFaultsTest, AReadFailingInAScanEndsItInRangeOrderOnEveryThread) {
+  SaveRecipe recipe;
+  recipe.seed = 13;
+  recipe.playerNearEnd = true;
+  const GeneratedSave generated = GenerateSave(recipe);
+  Lay(generated.bytes);
+  // Small blocks: many reads, many ranges for the threads to race over.
+  constexpr std::int32_t kBlock = 16 * 1024;
+  constexpr std::int32_t kBlocksPerRange = 2;
+  constexpr std::int64_t kRangeSpan = std::int64_t{kBlock} * kBlocksPerRange;
+  // A block's read starts kScanViewLead bytes before it.
+  const auto rangeOf = [](std::int64_t readAt) { return (readAt == 0 ? 0 : readAt + kScanViewLead) / kRangeSpan; };
+  const std::int64_t playerRange = (generated.playerAnchor - 4) / kRangeSpan;
+  const int blocks = static_cast<int>(generated.bytes.size() / kBlock) + 1;
+
+  enum class Search { kPlayer, kItems };
+  for (const Search search : {Search::kPlayer, Search::kItems}) {
+    for (const int threads : {1, 4}) {
+      for (const int count : {1, kEveryCallOn}) {
+        for (int k = 1; k <= blocks; ++k) {
+          SCOPED_TRACE(std::string(search == Search::kPlayer ? "player" : "items") + ", " +
+                       std::to_string(threads) + " threads, " + (count == 1 ? "read " : "reads from ") +
+                       std::to_string(k));
+          const ScanOptions options{.threads = threads, .blockSize = kBlock, .blocksPerRange = kBlocksPerRange};
+          const int threadsBefore = RunningThreads();
+          SaveFile file;
+          file.Open(path);
+          FoundRecordList<ItemRecord> items;
+          std::optional<RecordOffset> player;
+          std::optional<RuntimeError> failure;
+          std::vector<std::int64_t> failed;
+          {
+            FailingDisk disk({HostCall::kPread, k, EIO, count});
+            try {
+              if (search == Search::kPlayer) {
+                player = SearchPlayerRecord(file, {}, options);
+              } else {
+                SearchItemRecords(file, items, {}, options);
+              }
+            } catch (const RuntimeError& error) {
+              failure = error;
+            }
+            // No thread of the scan goes on reading after it ended.
+            const int readsWhenEnded = disk.Count(HostCall::kPread);
+            EXPECT_TRUE(ThreadsBackTo(threadsBefore)) << "a scan thread outlived the scan";
+            EXPECT_EQ(disk.Count(HostCall::kPread), readsWhenEnded);
+            failed = disk.FailedOffsets();
+          }
+          file.Close();
+
+          // The first range in file order that met a failure ends the scan,
+          // at its first failed read, unless a hit ended it before.
+          const std::int64_t firstFailed =
+              failed.empty() ? -1 : *std::min_element(failed.begin(), failed.end());
+          const std::int64_t stopRange = search == Search::kPlayer ? playerRange : INT64_MAX;
+          if (firstFailed < 0 || rangeOf(firstFailed) > stopRange) {
+            EXPECT_FALSE(failure) << failure->place;
+            if (search == Search::kPlayer) {
+              EXPECT_EQ(player, generated.playerAnchor);
+            }
+            if (search == Search::kItems) {
+              EXPECT_EQ(FoundRecordCount(items), static_cast<std::int32_t>(generated.itemAnchors.size()));
+            }
+            continue;
+          }
+          ASSERT_TRUE(failure);
+          EXPECT_EQ(failure->code, kReadPastEnd);
+          EXPECT_EQ(failure->place,
+                    "ReadBlock of \"" + path + "\", byte " + std::to_string(firstFailed) + Reason(EIO));
+          if (search == Search::kItems) {
+            // The ranges before the failed one were delivered, none after.
+            std::vector<RecordOffset> delivered;
+            for (RecordOffset anchor : generated.itemAnchors) {
+              if ((anchor - 4) / kRangeSpan < rangeOf(firstFailed)) delivered.push_back(anchor);
+            }
+            std::vector<RecordOffset> listed;
+            for (auto node = FirstFoundRecord(items); node->key != kFoundRecordTailKey; ++node) {
+              listed.push_back(node->key);
+            }
+            EXPECT_EQ(listed, delivered);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(Save() == generated.bytes);
+}
+
+}  // namespace
+}  // namespace brimlo::test

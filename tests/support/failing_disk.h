@@ -1,0 +1,152 @@
+#pragma once
+// FailingDisk: the host's file calls with one fault put in, for the tests of
+// what the program leaves in a save when the disk fails under it.
+#include <sys/types.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "savefile/host_files.h"
+
+namespace brimlo::test {
+
+/// The host calls a fault can hit, one per member of HostFileCalls.
+enum class HostCall : int { kOpen, kFstat, kPread, kPwrite, kRead, kWrite, kFsync, kClose };
+
+/// For HostFault::count: every call from the nth on fails, as on a disk gone bad.
+inline constexpr int kEveryCallOn = INT_MAX;
+
+/// Which calls fail and how. The calls of kind `call` are numbered from 1 in
+/// the order they are made (on any thread); calls nth to nth + count - 1
+/// fail with error and touch nothing. With shortWrite (pwrite or write), call
+/// nth instead writes half its bytes (at least one) and returns that count,
+/// and the count calls after it fail. nth 0: nothing fails.
+struct HostFault {
+  HostCall call = HostCall::kPread;
+  int nth = 0;
+  int error = EIO;
+  int count = 1;
+  bool shortWrite = false;
+};
+
+/// The bytes one pwrite put into the file: count bytes at offset.
+struct WrittenRun {
+  std::int64_t offset;
+  std::int64_t count;
+};
+
+/// Puts the POSIX calls, with the fault, in place for as long as it lives
+/// (see ScopedHostFileCalls: not made or destroyed while a scan runs), and
+/// counts and records the calls. Safe for the scan's threads.
+class FailingDisk {
+ public:
+  explicit FailingDisk(HostFault fault = {}) : fault_(fault), scope_(Calls()) {}
+  FailingDisk(const FailingDisk&) = delete;
+  FailingDisk& operator=(const FailingDisk&) = delete;
+
+  /// How many calls of the kind were made (failed ones included).
+  int Count(HostCall call) const { return static_cast<int>(counts_[Index(call)].load()); }
+  /// The pwrites that put bytes into the file, in order.
+  std::vector<WrittenRun> Written() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return written_;
+  }
+  /// The file offsets of the preads and pwrites that failed, in call order.
+  std::vector<std::int64_t> FailedOffsets() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return failedOffsets_;
+  }
+
+ private:
+  enum class Verdict { kPass, kShort, kFail };
+
+  static std::size_t Index(HostCall call) { return static_cast<std::size_t>(call); }
+
+  // Numbers the call and tells what becomes of it; a failure sets errno.
+  Verdict Judge(HostCall call) {
+    const std::int64_t n = ++counts_[Index(call)];
+    if (call != fault_.call || fault_.nth <= 0) return Verdict::kPass;
+    const std::int64_t firstFailing = fault_.shortWrite ? std::int64_t{fault_.nth} + 1 : fault_.nth;
+    if (fault_.shortWrite && n == fault_.nth) return Verdict::kShort;
+    if (n < firstFailing || n >= firstFailing + fault_.count) return Verdict::kPass;
+    errno = fault_.error;
+    return Verdict::kFail;
+  }
+
+  void NoteFailedAt(off_t offset) {
+    std::lock_guard<std::mutex> hold(lock_);
+    failedOffsets_.push_back(offset);
+  }
+
+  static size_t ShortCount(size_t count) { return std::max<size_t>(1, count / 2); }
+
+  HostFileCalls Calls() {
+    const HostFileCalls posix = PosixFileCalls();
+    HostFileCalls calls;
+    calls.open = [this, posix](const char* path, int flags, mode_t mode) {
+      return Judge(HostCall::kOpen) == Verdict::kFail ? -1 : posix.open(path, flags, mode);
+    };
+    calls.fstat = [this, posix](int fd, struct stat* st) {
+      return Judge(HostCall::kFstat) == Verdict::kFail ? -1 : posix.fstat(fd, st);
+    };
+    calls.pread = [this, posix](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+      if (Judge(HostCall::kPread) == Verdict::kFail) {
+        const int error = errno;
+        NoteFailedAt(offset);
+        errno = error;
+        return -1;
+      }
+      return posix.pread(fd, buffer, count, offset);
+    };
+    calls.pwrite = [this, posix](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
+      const Verdict verdict = Judge(HostCall::kPwrite);
+      if (verdict == Verdict::kFail) {
+        const int error = errno;
+        NoteFailedAt(offset);
+        errno = error;
+        return -1;
+      }
+      const ssize_t put = posix.pwrite(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count, offset);
+      if (put > 0) {
+        std::lock_guard<std::mutex> hold(lock_);
+        written_.push_back({offset, put});
+      }
+      return put;
+    };
+    calls.read = [this, posix](int fd, void* buffer, size_t count) -> ssize_t {
+      return Judge(HostCall::kRead) == Verdict::kFail ? -1 : posix.read(fd, buffer, count);
+    };
+    calls.write = [this, posix](int fd, const void* buffer, size_t count) -> ssize_t {
+      const Verdict verdict = Judge(HostCall::kWrite);
+      if (verdict == Verdict::kFail) return -1;
+      return posix.write(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count);
+    };
+    calls.fsync = [this, posix](int fd) { return Judge(HostCall::kFsync) == Verdict::kFail ? -1 : posix.fsync(fd); };
+    calls.close = [this, posix](int fd) {
+      // A failing close still closes, as the host's does: the descriptor is gone either way.
+      const bool fails = Judge(HostCall::kClose) == Verdict::kFail;
+      const int error = errno;
+      const int closed = posix.close(fd);
+      if (!fails) return closed;
+      errno = error;
+      return -1;
+    };
+    return calls;
+  }
+
+  const HostFault fault_;
+  std::array<std::atomic<std::int64_t>, 8> counts_{};
+  mutable std::mutex lock_;
+  std::vector<WrittenRun> written_;
+  std::vector<std::int64_t> failedOffsets_;
+  ScopedHostFileCalls scope_;  // last: the calls above are in place once all else is made
+};
+
+}  // namespace brimlo::test
