@@ -134,33 +134,6 @@ test::ItemFields MakePlainItem(XorShift& random) {
   return item;
 }
 
-ItemRecord ToItemRecord(const test::ItemFields& f, std::uint8_t trigger) {
-  ItemRecord r;
-  r.name = f.name;
-  r.itemClass = f.itemClass;
-  r.itemSubtype = f.itemSubtype;
-  r.itemValue = f.itemValue;
-  r.word40 = f.word40;
-  r.idByte = f.idByte;
-  r.byte43 = f.byte43;
-  r.quality = f.quality;
-  r.maxQuality = f.maxQuality;
-  r.word48 = f.word48;
-  r.pictureIndex = f.pictureIndex;
-  r.pictureGroup = f.pictureGroup;
-  r.word52 = f.word52;
-  r.material = f.material;
-  r.armorType = f.armorType;
-  r.color = f.color;
-  r.weight = f.weight;
-  r.word59 = f.word59;
-  r.enchantPoints = f.enchantPoints;
-  r.long63 = f.long63;
-  r.enchantments = f.enchantments;
-  r.ownerTag = trigger;
-  return r;
-}
-
 std::int64_t BreakChanceMatches(std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> triggers,
                                 const std::vector<PlacedSpan>& spans) {
   std::int64_t broken = 0;
@@ -287,7 +260,7 @@ ScanSave MakeScanSave(ScanFiller filler, std::size_t size, int items, int monste
       while (!IsPlainItem(item, trigger)) item = MakePlainItem(random);
       builder.Item(anchor, item, trigger);
       save.itemAnchors.push_back(static_cast<RecordOffset>(anchor));
-      save.items.push_back(ToItemRecord(item, trigger));
+      save.items.push_back(test::ItemRecordOf(item, trigger));
       spans.push_back({start, start + kItemSpan - 1, anchor});
     }
   }

@@ -74,9 +74,6 @@ void FillWithSmallNumbers(std::vector<std::uint8_t>& bytes, XorShift& random);
 /// item pattern followed by three zero bytes.
 test::ItemFields MakePlainItem(XorShift& random);
 
-/// The record the item search loads for f under the trigger byte.
-ItemRecord ToItemRecord(const test::ItemFields& f, std::uint8_t trigger);
-
 /// The bytes a record placed in the filler covers: first to last, with its
 /// trigger at anchor - 4.
 struct PlacedSpan {

@@ -83,7 +83,7 @@ test::SaveBuilder MakeSmallNumberSave(std::size_t size, int items, ItemSave& sav
     const test::ItemFields item = MakePlainItem(random);
     builder.Item(anchor, item, trigger);
     save.anchors.push_back(static_cast<RecordOffset>(anchor));
-    save.items.push_back(ToItemRecord(item, trigger));
+    save.items.push_back(test::ItemRecordOf(item, trigger));
     spans.push_back({anchor - 4, anchor + kItemRecordEnd, anchor});
   }
   save.brokenMatches = BreakChanceMatches(bytes, {test::kOwnedItemTrigger, test::kShelfItemTrigger}, spans);
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> MakeGeneratedItemSave(std::size_t size, int items, Ite
       test::SaveRecipe{.seed = 7, .targetSize = size, .ownedItems = items - shelf, .shelfItems = shelf});
   save.anchors = std::move(generated.itemAnchors);
   for (std::size_t i = 0; i < generated.items.size(); ++i) {
-    save.items.push_back(ToItemRecord(generated.items[i], generated.itemTriggers[i]));
+    save.items.push_back(test::ItemRecordOf(generated.items[i], generated.itemTriggers[i]));
   }
   return std::move(generated.bytes);
 }

@@ -22,12 +22,18 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "fuzz_support.h"
 #include "savefile/save_file.h"
 
 namespace {
 
 using brimlo::RecordOffset;
 using brimlo::RuntimeError;
+using brimlo::fuzz::MakeScratchFile;
+using brimlo::fuzz::ReadWholeFile;
+using brimlo::fuzz::Require;
+using brimlo::fuzz::Violation;
+using brimlo::fuzz::WriteWholeFile;
 using brimlo::SaveFile;
 
 constexpr int kMaxOperations = 200;
@@ -37,58 +43,10 @@ constexpr RecordOffset kFarthestPosition = 300000;
 // run stays fast.
 constexpr std::size_t kDiskCompareBudget = 1 << 20;
 
-[[noreturn]] void Violation() { __builtin_trap(); }
-void Require(bool holds) {
-  if (!holds) Violation();
-}
-
-// One file for the whole process, rewritten for every input. libFuzzer
-// ends a run without exit handlers, so the file is unlinked at once and
-// named through /proc/self/fd where there is one; elsewhere it keeps its
-// name and is removed at a normal exit.
+// One file for the whole process, rewritten for every input.
 const std::string& ChannelPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/brimlo_byte_channel_fuzz_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    const std::string open = "/proc/self/fd/" + std::to_string(fd);
-    if (access(open.c_str(), R_OK | W_OK) == 0) {
-      unlink(name);
-      return open;  // the descriptor stays open for the whole process
-    }
-    close(fd);
-    static std::string made = name;
-    std::atexit([] { unlink(made.c_str()); });
-    return made;
-  }();
+  static const std::string path = MakeScratchFile("brimlo_byte_channel_fuzz");
   return path;
-}
-
-void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) std::abort();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  return bytes;
 }
 
 // The file as the channel must see it, and its position.

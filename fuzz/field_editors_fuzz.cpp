@@ -21,20 +21,13 @@
 #include "base/runtime_error.h"
 #include "console/console.h"
 #include "console/field_editors.h"
+#include "fuzz_support.h"
 #include "test_console.h"
 
 namespace brimlo {
 namespace {
 
-[[noreturn]] void Violated(const char* what) {
-  std::fprintf(stderr, "field_editors_fuzz: %s\n", what);
-  __builtin_trap();
-}
-
-#define FUZZ_CHECK(condition, what) \
-  do {                              \
-    if (!(condition)) Violated(what); \
-  } while (false)
+using fuzz::Violated;
 
 // Reads the input front to back; past its end every byte is 0.
 struct InputReader {

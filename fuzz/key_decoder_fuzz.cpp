@@ -19,6 +19,7 @@
 
 #include "base/runtime_error.h"
 #include "console/key_decoder.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -27,13 +28,10 @@ using brimlo::KeyDecoder;
 using brimlo::kEndOfBytes;
 using brimlo::kNoByteInTime;
 using brimlo::RuntimeError;
+using brimlo::fuzz::Require;
+using brimlo::fuzz::Violation;
 
 constexpr int kPause = -1;  // an event that is no byte: the terminal went quiet
-
-[[noreturn]] void Violation() { __builtin_trap(); }
-void Require(bool holds) {
-  if (!holds) Violation();
-}
 
 bool IsScanCode(int code) {
   switch (code) {

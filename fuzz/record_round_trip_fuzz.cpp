@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "fuzz_support.h"
+#include "generated_save.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "savefile/item_record.h"
@@ -41,6 +43,11 @@ using brimlo::FileBytes;
 using brimlo::ItemRecord;
 using brimlo::RecordOffset;
 using brimlo::RuntimeError;
+using brimlo::fuzz::MakeScratchFile;
+using brimlo::fuzz::ReadWholeFile;
+using brimlo::fuzz::Require;
+using brimlo::fuzz::Violation;
+using brimlo::fuzz::WriteWholeFile;
 using brimlo::SaveFile;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -48,58 +55,10 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr RecordOffset kCharacterLastField = 612;
 constexpr RecordOffset kLargestAnchor = 140000;  // past two windows
 
-[[noreturn]] void Violation() { __builtin_trap(); }
-void Require(bool holds) {
-  if (!holds) Violation();
-}
-
-// One file for the whole process, rewritten for every input. libFuzzer
-// ends a run without exit handlers, so the file is unlinked at once and
-// named through /proc/self/fd where there is one; elsewhere it keeps its
-// name and is removed at a normal exit.
+// One file for the whole process, rewritten for every input.
 const std::string& RecordPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/brimlo_record_round_trip_fuzz_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    const std::string open = "/proc/self/fd/" + std::to_string(fd);
-    if (access(open.c_str(), R_OK | W_OK) == 0) {
-      unlink(name);
-      return open;  // the descriptor stays open for the whole process
-    }
-    close(fd);
-    static std::string made = name;
-    std::atexit([] { unlink(made.c_str()); });
-    return made;
-  }();
+  static const std::string path = MakeScratchFile("brimlo_record_round_trip_fuzz");
   return path;
-}
-
-void WriteWholeFile(const std::string& path, const Bytes& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-}
-
-Bytes ReadWholeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) std::abort();
-  Bytes bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  return bytes;
 }
 
 // Where the text at `at` ends, as the channel reads it: the first zero after
@@ -195,28 +154,7 @@ struct ItemKind {
     return static_cast<std::size_t>(anchor) + std::max(r.name.size(), std::size_t{brimlo::kItemRecordEnd + 1});
   }
   static void Build(brimlo::test::SaveBuilder& builder, RecordOffset anchor, const Record& r) {
-    brimlo::test::ItemFields f;
-    f.name = r.name;
-    f.itemClass = r.itemClass;
-    f.itemSubtype = r.itemSubtype;
-    f.itemValue = r.itemValue;
-    f.word40 = r.word40;
-    f.idByte = r.idByte;
-    f.byte43 = r.byte43;
-    f.quality = r.quality;
-    f.maxQuality = r.maxQuality;
-    f.word48 = r.word48;
-    f.pictureIndex = r.pictureIndex;
-    f.pictureGroup = r.pictureGroup;
-    f.word52 = r.word52;
-    f.material = r.material;
-    f.armorType = r.armorType;
-    f.color = r.color;
-    f.weight = r.weight;
-    f.word59 = r.word59;
-    f.enchantPoints = r.enchantPoints;
-    f.long63 = r.long63;
-    for (int k = 0; k < brimlo::kEnchantmentSlots; ++k) f.enchantments[k] = r.enchantments[k];
+    const brimlo::test::ItemFields f = brimlo::test::FieldsOf(r);
     builder.Item(static_cast<std::size_t>(anchor), f);
   }
   // A name of 32 characters has no zero in its field: it runs on into the

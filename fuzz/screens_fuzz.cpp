@@ -27,20 +27,13 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "fuzz_support.h"
 #include "test_console.h"
 
 namespace brimlo {
 namespace {
 
-[[noreturn]] void Violated(const char* what) {
-  std::fprintf(stderr, "screens_fuzz: %s\n", what);
-  __builtin_trap();
-}
-
-#define FUZZ_CHECK(condition, what)   \
-  do {                                \
-    if (!(condition)) Violated(what); \
-  } while (false)
+using fuzz::Violated;
 
 struct InputReader {
   std::string_view rest;

@@ -28,20 +28,13 @@
 #include "save_bytes.h"
 #include "shell/start_up.h"
 #include "temp_game_directory.h"
+#include "fuzz_support.h"
 #include "test_console.h"
 
 namespace brimlo {
 namespace {
 
-[[noreturn]] void Violated(const char* what) {
-  std::fprintf(stderr, "start_up_fuzz: %s\n", what);
-  __builtin_trap();
-}
-
-#define FUZZ_CHECK(condition, what)   \
-  do {                                \
-    if (!(condition)) Violated(what); \
-  } while (false)
+using fuzz::Violated;
 
 constexpr std::size_t kMaxSaveSize = 64 * 1024;
 // The player scan looks for a trigger up to 3000 bytes before the end, and

@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <iterator>
 #include <list>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "base/defer_interrupts.h"
 #include "savefile/kept_record.h"
-#include "savefile/save_backup.h"
 #include "savefile/save_file.h"
 #include "savefile/save_store.h"
 
@@ -127,32 +124,6 @@ int WriteBackFoundRecords(FoundRecordList<Payload>& list, Store store) {
     store(node->key, node->record.edited);
     ++stored;
   }
-  return stored;
-}
-
-/// True when the user changed some record of the list.
-template <typename Payload>
-bool AnyFoundRecordChanged(FoundRecordList<Payload>& list) {
-  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
-    if (node->record.Changed()) return true;
-  }
-  return false;
-}
-
-/// Writes back every changed record of the list into the save at path with
-/// store(file, key, record), first to last, through one opening of the file;
-/// the file is not opened at all when no record changed. Signals that end the
-/// program wait until every changed record is in the file. Returns how many
-/// records it stored.
-template <typename Payload, typename Store>
-int WriteBackFoundRecords(const std::string& savePath, FoundRecordList<Payload>& list, Store store) {
-  if (!AnyFoundRecordChanged(list)) return 0;
-  const DeferInterrupts wholeWriteBack;
-  SaveFile file;
-  file.Open(savePath);
-  const int stored = WriteBackFoundRecords(
-      list, [&](RecordOffset key, const Payload& record) { store(file, key, record); });
-  file.Close();
   return stored;
 }
 

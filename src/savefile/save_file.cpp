@@ -57,12 +57,9 @@ std::string ParentDirectory(const std::string& path) {
 
 }  // namespace
 
-SaveFile::~SaveFile() {
-  if (fd_ < 0) return;
-  // A channel destroyed while a runtime error unwinds writes nothing more:
-  // what it still buffers is dropped, as the failure ends the run.
-  HostFiles().close(fd_);
-}
+// A channel destroyed while a runtime error unwinds writes nothing more:
+// what it still buffers is dropped, as the failure ends the run.
+SaveFile::~SaveFile() { Discard(); }
 
 void SaveFile::Fail(int code, std::string_view operation, RecordOffset at) const {
   FailRuntime(code, std::string(operation) + " of \"" + PrintableText(path_) + "\", byte " +

@@ -11,12 +11,21 @@
 
 #include "save_bytes.h"
 #include "savefile/character_record.h"
+#include "savefile/item_record.h"
 
 namespace brimlo::test {
 
 /// A plausible player character ("Lyra Venn", a Spellsword, when seed is 0;
 /// other seeds pick other names, classes and values in the game's ranges).
 CharacterRecord MakeSampleCharacter(std::uint32_t seed = 0);
+
+/// The record a load gives for an item laid out from fields, with ownerTag
+/// (the trigger byte before it).
+ItemRecord ItemRecordOf(const ItemFields& fields, std::uint8_t ownerTag);
+
+/// The fields of record, ownerTag aside, for SaveBuilder::Item and for
+/// comparing a loaded record with the fields a test wrote.
+ItemFields FieldsOf(const ItemRecord& record);
 
 /// What GenerateSave puts in a file.
 struct SaveRecipe {

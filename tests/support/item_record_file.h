@@ -4,6 +4,7 @@
 // random bytes) for following a key of the item screens into the file.
 #include <string>
 
+#include "generated_save.h"
 #include "record_screen_test.h"
 #include "save_bytes.h"
 #include "savefile/item_record.h"
@@ -11,60 +12,9 @@
 
 namespace brimlo::test {
 
-/// The fields of record, ownerTag aside, for SaveBuilder::Item and for
-/// comparing a loaded record with the fields a test wrote.
-inline ItemFields FieldsOf(const ItemRecord& r) {
-  ItemFields f;
-  f.name = r.name;
-  f.itemClass = r.itemClass;
-  f.itemSubtype = r.itemSubtype;
-  f.itemValue = r.itemValue;
-  f.word40 = r.word40;
-  f.idByte = r.idByte;
-  f.byte43 = r.byte43;
-  f.quality = r.quality;
-  f.maxQuality = r.maxQuality;
-  f.word48 = r.word48;
-  f.pictureIndex = r.pictureIndex;
-  f.pictureGroup = r.pictureGroup;
-  f.word52 = r.word52;
-  f.material = r.material;
-  f.armorType = r.armorType;
-  f.color = r.color;
-  f.weight = r.weight;
-  f.word59 = r.word59;
-  f.enchantPoints = r.enchantPoints;
-  f.long63 = r.long63;
-  for (int k = 0; k < kEnchantmentSlots; ++k) f.enchantments[k] = r.enchantments[k];
-  return f;
-}
-
 /// A record holding fields, with ownerTag.
 inline ItemRecord RecordOf(const ItemFields& f, std::uint8_t ownerTag = kOwnedItemTag) {
-  ItemRecord r;
-  r.name = f.name;
-  r.itemClass = f.itemClass;
-  r.itemSubtype = f.itemSubtype;
-  r.itemValue = f.itemValue;
-  r.word40 = f.word40;
-  r.idByte = f.idByte;
-  r.byte43 = f.byte43;
-  r.quality = f.quality;
-  r.maxQuality = f.maxQuality;
-  r.word48 = f.word48;
-  r.pictureIndex = f.pictureIndex;
-  r.pictureGroup = f.pictureGroup;
-  r.word52 = f.word52;
-  r.material = f.material;
-  r.armorType = f.armorType;
-  r.color = f.color;
-  r.weight = f.weight;
-  r.word59 = f.word59;
-  r.enchantPoints = f.enchantPoints;
-  r.long63 = f.long63;
-  for (int k = 0; k < kEnchantmentSlots; ++k) r.enchantments[k] = f.enchantments[k];
-  r.ownerTag = ownerTag;
-  return r;
+  return ItemRecordOf(f, ownerTag);
 }
 
 /// The trigger a scan finds before an item with this owner tag (0x2B on a
