@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,10 +93,33 @@ PipedProgram::~PipedProgram() {
   }
 }
 
+// The keys go into the pipe in one write (a pipe takes 4096 bytes at once).
+// A program that ends before it reads them (--help, a usage error, a
+// directory that is not there) closes the pipe first: the write then fails
+// with EPIPE, which is no failure of the test. SIGPIPE is held blocked
+// around the write and a pending one taken back, so it never ends the test
+// binary.
 void PipedProgram::SendKeys(std::string_view keys) {
-  if (input_ < 0 || keys.size() > 4096 ||
-      ::write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-    throw E2eFailure("cannot hand the program its keys");
+  if (input_ < 0 || keys.size() > 4096) throw E2eFailure("cannot hand the program its keys");
+  sigset_t brokenPipe;
+  sigset_t previous;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
+  ssize_t written = -1;
+  do {
+    written = ::write(input_, keys.data(), keys.size());
+  } while (written < 0 && errno == EINTR);
+  const int error = errno;
+  if (written < 0 && error == EPIPE) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (written < 0 && error == EPIPE) return;
+  if (written != static_cast<ssize_t>(keys.size())) {
+    throw E2eFailure(std::string("cannot hand the program its keys: ") + std::strerror(error));
   }
 }
 
