@@ -6,7 +6,8 @@
 # (the input that did it is kept in build-fuzz/crashes/NAME/; replay it with
 # build-fuzz/fuzz/NAME_fuzz FILE).
 #   tools/fuzz.sh [seconds-per-target]     default 20
-# BRIMLO_JOBS caps the build's parallel jobs (default: one per processor).
+# BRIMLO_JOBS caps the build's parallel jobs (default: one per processor);
+# BRIMLO_WERROR=ON makes a compiler warning an error, as in CI.
 # Where clang's libFuzzer is missing and cannot be installed, it says
 # "fuzzing skipped" and exits 0.
 set -euo pipefail
@@ -27,7 +28,8 @@ fi
 build="$top/build-fuzz"
 jobs=${BRIMLO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DBRIMLO_FUZZ=ON -DBRIMLO_TESTS=OFF -DBRIMLO_BENCHMARKS=OFF -DBRIMLO_SANITIZE=OFF
+  -DBRIMLO_FUZZ=ON -DBRIMLO_TESTS=OFF -DBRIMLO_BENCHMARKS=OFF -DBRIMLO_SANITIZE=OFF \
+  -DBRIMLO_WERROR="${BRIMLO_WERROR:-OFF}"
 cmake --build "$build" -j "$jobs" --target brimlo_fuzz
 
 targets=()

@@ -5,6 +5,11 @@
 #   tools/install-deps.sh            also GoogleTest and Google Benchmark
 #   tools/install-deps.sh --e2e      also tmux, for the end-to-end tests
 #   tools/install-deps.sh --fuzz     the program's build tools, clang and its libFuzzer (tools/fuzz.sh)
+#   tools/install-deps.sh --package  the program's build tools and what tools/check-package.sh
+#                                    uses: dpkg-dev (dpkg-shlibdeps), binutils, file, gzip, lintian
+# When CXX names clang++ (or clang++-N), as for CXX=clang++ tools/test.sh, that
+# clang is installed too, and with the tests (no option, or --e2e) its
+# sanitizer runtime, for tools/test.sh --sanitize.
 set -euo pipefail
 
 mode=tests
@@ -13,8 +18,9 @@ case "${1:-}" in
   --build) mode=build ;;
   --e2e) mode=e2e ;;
   --fuzz) mode=fuzz ;;
+  --package) mode=package ;;
   *)
-    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz]" >&2
+    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz | --package]" >&2
     exit 2
     ;;
 esac
@@ -23,12 +29,30 @@ missing=()
 command -v c++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
-if [ "$mode" != build ] && [ "$mode" != fuzz ]; then
+# The clang that CXX names: clang++ comes with the package clang, clang++-N with clang-N.
+cxx=${CXX:-}
+cxx=${cxx%% *}
+clang_package=
+case "${cxx##*/}" in
+  clang++) clang_package=clang ;;
+  clang++-[0-9]*) clang_package=clang-${cxx##*clang++-} ;;
+esac
+if [ -n "$clang_package" ] && ! command -v "$cxx" >/dev/null 2>&1; then
+  missing+=("$clang_package")
+fi
+if [ "$mode" != build ] && [ "$mode" != fuzz ] && [ "$mode" != package ]; then
   [ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 fi
 if [ "$mode" = e2e ]; then
   command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+fi
+if [ "$mode" = package ]; then
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+  command -v readelf >/dev/null 2>&1 || missing+=(binutils)
+  command -v file >/dev/null 2>&1 || missing+=(file)
+  command -v gzip >/dev/null 2>&1 || missing+=(gzip)
+  command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 fi
 # clang with libFuzzer and the sanitizers: a fuzz target that links says so.
 fuzzer_links() {
@@ -46,12 +70,29 @@ if [ "$mode" = fuzz ] && ! fuzzer_links; then
   fuzz_missing=yes
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 fi
-[ ${#missing[@]} -eq 0 ] && [ "$fuzz_missing" = no ] && exit 0
+# That clang's address and undefined-behaviour sanitizers: a program built
+# with them links.
+sanitizers_link() {
+  command -v "$cxx" >/dev/null 2>&1 || return 1
+  local probe linked=0
+  probe=$(mktemp -d) || return 1
+  printf '%s\n' 'int main() { return 0; }' >"$probe/probe.cpp"
+  "$cxx" -fsanitize=address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1 || linked=$?
+  rm -rf "$probe"
+  return $linked
+}
+sanitizers_missing=no
+if [ -n "$clang_package" ] && { [ "$mode" = tests ] || [ "$mode" = e2e ]; } && ! sanitizers_link; then
+  sanitizers_missing=yes
+fi
+[ ${#missing[@]} -eq 0 ] && [ "$fuzz_missing" = no ] && [ "$sanitizers_missing" = no ] && exit 0
 
 # First find out whether they may be installed here, then say so.
 # What the messages name: the libFuzzer runtime's package is picked below.
 wanted=("${missing[@]}")
 [ "$fuzz_missing" = yes ] && wanted+=("clang's libFuzzer runtime (libclang-rt-dev)")
+[ "$sanitizers_missing" = yes ] &&
+  wanted+=("${clang_package}'s sanitizer runtime (${clang_package/clang/libclang-rt}-dev)")
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "brimlo: these packages are missing and cannot be installed here (no apt-get): ${wanted[*]}" >&2
   echo "brimlo: please install them with your system's package manager" >&2
@@ -84,8 +125,20 @@ if [ "$fuzz_missing" = yes ]; then
   fi
   missing+=("$runtime")
 fi
+if [ "$sanitizers_missing" = yes ]; then
+  # libclang-rt-dev (libclang-rt-N-dev for clang-N); where no such package
+  # is, the runtime comes with clang itself, and the check below tells.
+  runtime=${clang_package/clang/libclang-rt}-dev
+  if apt-cache show "$runtime" >/dev/null 2>&1; then
+    case " ${missing[*]} " in *" $runtime "*) ;; *) missing+=("$runtime") ;; esac
+  fi
+fi
 "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
 if [ "$fuzz_missing" = yes ] && ! fuzzer_links; then
   echo "brimlo: clang still cannot link a fuzz target after installing ${missing[*]}" >&2
+  exit 1
+fi
+if [ "$sanitizers_missing" = yes ] && ! sanitizers_link; then
+  echo "brimlo: $cxx still cannot link a program with the sanitizers after installing ${missing[*]}" >&2
   exit 1
 fi

@@ -3,8 +3,29 @@
 # end-to-end tests of the real program in tmux. Exits non-zero on any failure.
 #   tools/test.sh              the normal build, in build/
 #   tools/test.sh --sanitize   with AddressSanitizer and UBSan, in build-sanitize/
+# Environment:
+#   CXX=clang++        builds with that compiler (installed when missing, with its
+#                      sanitizer runtime) in a directory named after it, build-clang/
+#                      or build-sanitize-clang/ (CXX=g++-13: build-gcc-13/); c++, g++
+#                      or no CXX build in build/ and build-sanitize/ as above.
+#   BRIMLO_WERROR=ON   makes every compiler warning an error, as CI does; it is on
+#                      by default when CI=true, off otherwise.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+
+werror=${BRIMLO_WERROR:-}
+if [ -z "$werror" ]; then
+  if [ "${CI:-}" = true ]; then werror=ON; else werror=OFF; fi
+fi
+case "$werror" in
+  ON | on | On | 1 | TRUE | true | YES | yes) werror=ON ;;
+  OFF | off | Off | 0 | FALSE | false | NO | no) werror=OFF ;;
+  *)
+    echo "tools/test.sh: BRIMLO_WERROR is \"$werror\": ON or OFF" >&2
+    exit 2
+    ;;
+esac
+
 "$top/tools/install-deps.sh" --e2e
 
 build="$top/build"
@@ -12,6 +33,34 @@ options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMLO_SANITIZE=OFF -DBRIMLO_TESTS=
 if [ "${1:-}" = "--sanitize" ]; then
   build="$top/build-sanitize"
   options=(-DCMAKE_BUILD_TYPE=Debug -DBRIMLO_SANITIZE=ON -DBRIMLO_TESTS=ON -DBRIMLO_BENCHMARKS=OFF)
+fi
+options+=(-DBRIMLO_WERROR="$werror")
+
+# Another compiler builds in a directory of its own, so that no build of
+# one compiler is taken for another's. CMake takes CXX when it configures a
+# directory anew; a directory configured with another compiler (by hand)
+# is refused, not reused.
+if [ -n "${CXX:-}" ]; then
+  compiler=${CXX%% *}
+  name=${compiler##*/}
+  case "$name" in
+    c++ | g++) ;;
+    *)
+      name=${name/clang++/clang}
+      name=${name/g++/gcc}
+      build="$build-$name"
+      ;;
+  esac
+  if ! wanted=$(command -v "$compiler"); then
+    echo "tools/test.sh: CXX is $CXX, but there is no $compiler" >&2
+    exit 1
+  fi
+  configured=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+  if [ -n "$configured" ] && [ "$(readlink -f "$configured")" != "$(readlink -f "$wanted")" ]; then
+    echo "tools/test.sh: $build is configured with $configured, not CXX=$CXX:" \
+      "remove it, or run with the CXX it was made with" >&2
+    exit 1
+  fi
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$top" -B "$build" "${options[@]}"
