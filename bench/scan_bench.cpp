@@ -39,15 +39,15 @@ namespace brimlo::bench {
 namespace {
 
 constexpr std::size_t kSaveSize = std::size_t{256} << 20;
-constexpr int kItems = 100'000;
-constexpr int kMonsters = 10'000;
+constexpr int kItemCount = 100'000;
+constexpr int kMonsterCount = 10'000;
 /// The floor's reads: as large as the scan's blocks, as cat would read.
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kCacheLine = 64;
 
 using Clock = std::chrono::steady_clock;
 
-const ScanSave& SaveOf(ScanFiller filler) { return CachedScanSave(filler, kSaveSize, kItems, kMonsters); }
+const ScanSave& SaveOf(ScanFiller filler) { return CachedScanSave(filler, kSaveSize, kItemCount, kMonsterCount); }
 
 // ---------------------------------------------------------------------------
 // The floors

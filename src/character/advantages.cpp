@@ -91,7 +91,7 @@ constexpr int kFlagStateColumn = 50;
 
 AdvantageFlags ByteToFlags(std::uint8_t value) {
   AdvantageFlags flags{};
-  for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = ((value >> i) & 1U) != 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = ((static_cast<unsigned>(value) >> i) & 1U) != 0;
   return flags;
 }
 

@@ -19,7 +19,7 @@ using AttributeGroup = std::array<std::int16_t, 8> CharacterRecord::*;
 struct AttributeRow {
   std::string_view label;
   AttributeGroup group;
-  int index;  // Strength 0 ... Luck 7
+  std::size_t index;  // Strength 0 ... Luck 7
 };
 
 // Current attributes on keys 1 to 8, base attributes on keys A to H, from

@@ -17,8 +17,8 @@ namespace {
 // line; the keys run 1 to 9 then A to C across the twelve entries.
 struct SkillGroup {
   std::string_view title;
-  int first;  // index in importantSkills
-  int count;
+  std::size_t first;  // index in importantSkills
+  std::size_t count;
 };
 
 constexpr std::array<SkillGroup, 3> kSkillGroups = {{
@@ -33,8 +33,8 @@ void DrawImportantSkills(Console& console, const CharacterRecord& record) {
   for (const SkillGroup& group : kSkillGroups) {
     WriteLine(console);
     WriteLine(console, group.title);
-    for (int entry = group.first; entry < group.first + group.count; ++entry) {
-      Write(console, MenuKey(static_cast<std::size_t>(entry)));
+    for (std::size_t entry = group.first; entry < group.first + group.count; ++entry) {
+      Write(console, MenuKey(entry));
       Write(console, ". ");
       WriteSkillName(console, record.importantSkills[entry]);
     }

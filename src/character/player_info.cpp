@@ -142,7 +142,8 @@ void EditPlayerInfo(Console& console, CharacterRecord& record) {
         break;
       default:  // the reputations
         GotoValue(console, row);
-        EditIntegerField(console, kReputationWidth, record.reputation[row - kFirstReputation]);
+        EditIntegerField(console, kReputationWidth,
+                         record.reputation[static_cast<std::size_t>(row - kFirstReputation)]);
         break;
     }
   }

@@ -118,9 +118,11 @@ void EditSaveGameVariables(Console& console, CharacterRecord& record) {
       default:  // the hit and magic points, then gold and the location
         GotoValue(console, row);
         if (row < kFatigueRow) {
-          EditIntegerField(console, kPointsWidth, record.*kPointsRows[row - kFirstPointsRow].field);
+          EditIntegerField(console, kPointsWidth,
+                           record.*kPointsRows[static_cast<std::size_t>(row - kFirstPointsRow)].field);
         } else {
-          EditLongField(console, kLongWidth, record.*kLongRows[row - kFirstLongRow].field);
+          EditLongField(console, kLongWidth,
+                        record.*kLongRows[static_cast<std::size_t>(row - kFirstLongRow)].field);
         }
         break;
     }

@@ -84,8 +84,8 @@ int ColumnOfSkill(int skill) { return skill < kLeftSkills ? 1 : kRightColumn; }
 
 void WriteSkillEntry(Console& console, const CharacterRecord& record, SkillHalf half,
                      std::string_view keyALabel, int skill) {
-  WriteLabeledNumber(console, skill == kKeyASkill ? keyALabel : kSkillLabels[skill],
-                     record.skills[skill].*half);
+  const auto index = static_cast<std::size_t>(skill);
+  WriteLabeledNumber(console, skill == kKeyASkill ? keyALabel : kSkillLabels[index], record.skills[index].*half);
 }
 
 void DrawSkillScreen(Console& console, const CharacterRecord& record, SkillHalf half,
@@ -126,7 +126,7 @@ void EditSkillHalf(Console& console, CharacterRecord& record, SkillHalf half,
     }
     const int skill = MenuIndex(choice);
     GotoXY(console, ColumnOfSkill(skill) + kLabelWidth, RowOfSkill(skill));
-    EditIntegerField(console, kValueWidth, record.skills[skill].*half);
+    EditIntegerField(console, kValueWidth, record.skills[static_cast<std::size_t>(skill)].*half);
   }
 }
 

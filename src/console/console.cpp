@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <cstddef>
+
 namespace brimlo {
 
 void ClearScreen(Console& console) { console.screen.ClearGrid(); }
@@ -31,7 +33,7 @@ void EraseBack(Console& console) {
   } else {
     return;
   }
-  screen.cells[screen.y - 1][screen.x - 1] = ' ';
+  screen.cells[static_cast<std::size_t>(screen.y - 1)][static_cast<std::size_t>(screen.x - 1)] = ' ';
 }
 
 std::uint8_t ReadKey(Console& console) {

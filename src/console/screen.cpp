@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace brimlo {
 namespace {
@@ -19,7 +20,7 @@ void Screen::ClearGrid() {
 }
 
 void PutByte(Screen& screen, std::uint8_t byte) {
-  screen.cells[screen.y - 1][screen.x - 1] = byte;
+  screen.cells[static_cast<std::size_t>(screen.y - 1)][static_cast<std::size_t>(screen.x - 1)] = byte;
   if (++screen.x > kScreenColumns) {
     screen.x = 1;
     if (++screen.y > kScreenRows) {
@@ -44,7 +45,7 @@ void MoveCursor(Screen& screen, int x, int y) {
 }
 
 std::string RowBytes(const Screen& screen, int row) {
-  const auto& cells = screen.cells[row - 1];
+  const auto& cells = screen.cells[static_cast<std::size_t>(row - 1)];
   return std::string(cells.begin(), cells.end());
 }
 

@@ -165,7 +165,8 @@ void WriteGroupList(Console& console, const ItemGroup& group) {
     for (const ListColumn& column : group.columns) {
       const int subtype = column.firstSubtype + i;
       if (column.column == 0 || subtype > column.lastSubtype) continue;
-      if (line.size() < static_cast<std::size_t>(column.column - 1)) line.resize(column.column - 1, ' ');
+      const auto columnStart = static_cast<std::size_t>(column.column - 1);
+      if (line.size() < columnStart) line.resize(columnStart, ' ');
       const std::string number = std::to_string(subtype) + ".";
       line += group.shortNumbers ? number + " " : PaddedRight(number, 4);
       line += ListedName(group, subtype);

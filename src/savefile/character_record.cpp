@@ -1,5 +1,6 @@
 #include "savefile/character_record.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "base/defer_interrupts.h"
@@ -58,8 +59,9 @@ void WalkCharacterRecord(Access& io, Record& r) {
   for (auto& skill : r.importantSkills) io.Byte(skill);
   for (int k = 0; k < kSkillCount; ++k) {
     io.Seek(157 + 6 * k);
-    io.Word(r.skills[k].value);
-    io.Word(r.skills[k].useCounter);
+    auto& skill = r.skills[static_cast<std::size_t>(k)];
+    io.Word(skill.value);
+    io.Word(skill.useCounter);
   }
   io.Seek(145);  // file order: Commoners, Nobility, Scholars, Merchants, Underworld
   io.Word(r.reputation[4]);

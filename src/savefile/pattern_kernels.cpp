@@ -202,11 +202,11 @@ bool HasAvx2() {
   return has;
 }
 
-#endif
-
 bool TwoTriggers(const RecordPattern& pattern) {
   return pattern.triggerCount == 2 && pattern.triggers[0] != pattern.triggers[1];
 }
+
+#endif
 
 static_assert(kKernelOverread >= 127, "the vector kernels read the 64 bytes after the last run of 64");
 static_assert(kPatternLength - 1 <= kKernelOverread);

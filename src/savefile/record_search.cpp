@@ -14,7 +14,8 @@ bool TextEndFinder::EndsInFile(RecordOffset at) {
     // question answers the next ones too.
     if (from < blockStart_ || from >= blockStart_ + blockLength_) {
       blockStart_ = from;
-      blockLength_ = file_.ReadBlock(from, block_.data(), std::min<std::int32_t>(block_.size(), file_.Size() - from));
+      const auto blockSize = static_cast<std::int32_t>(block_.size());
+      blockLength_ = file_.ReadBlock(from, block_.data(), std::min(blockSize, file_.Size() - from));
       if (blockLength_ <= 0) break;
     }
     const std::uint8_t* start = block_.data() + (from - blockStart_);

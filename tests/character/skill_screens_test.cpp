@@ -155,7 +155,7 @@ TEST_P(SkillChangeAllTest, OffersTheLastNumberUntilTheScreenIsLeft) {
 INSTANTIATE_TEST_SUITE_P(Screens, SkillChangeAllTest,
                          ::testing::Values(ChangeAll{"Values", EditSkillValues, &SkillEntry::value},
                                            ChangeAll{"UseCounters", EditSkillUseCounters, &SkillEntry::useCounter}),
-                         [](const ::testing::TestParamInfo<ChangeAll>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ChangeAll>& caseInfo) { return caseInfo.param.name; });
 
 TEST(SkillScreensTest, OtherPunctuationIsRejectedWithoutRedraw) {
   for (const char* rejected : {"!", "-", "^", "'", "{", "|", "}", "@"}) {

@@ -132,8 +132,9 @@ TEST(FieldEditorTest, TextLongerThanMaxLenCanOnlyShrink) {
 
 TEST(FieldEditorTest, SpecialAndControlKeysAreIgnored) {
   // An arrow's second code ('H' = 72) must not type a letter; Escape, Tab
-  // and a lone Backspace on an empty text do nothing.
-  Console console = EditorConsole("\b" + Arrow() + "\x1b\t\b" + std::string("\0;", 2) + "a\r");
+  // and a lone Backspace on an empty text do nothing. (The first Backspace is
+  // a char: at -O3 GCC 12 warns wrongly of overlapping copies in "\b" + a string.)
+  Console console = EditorConsole('\b' + Arrow() + "\x1b\t\b" + std::string("\0;", 2) + "a\r");
   std::string text = "x";
   EditTextField(console, 20, text);
   EXPECT_EQ(text, "a");
@@ -141,6 +142,23 @@ TEST(FieldEditorTest, SpecialAndControlKeysAreIgnored) {
   Console digits = EditorConsole(std::string("\0P", 2) + "5\r");
   std::uint8_t value = 1;
   EditByteField(digits, 3, value);
+  EXPECT_EQ(value, 15);
+}
+
+// The code page 437 bytes a typed "é" or "░" becomes go into a text as
+// they are, shown as the same bytes read from a save are; 255 (a blank) is
+// ignored, and the numeric editors take none of them.
+TEST(FieldEditorTest, TextFieldTakesCp437BytesAboveAscii) {
+  Console console = EditorConsole("J\x82r\x93me\xFF\xB0\xFE\x80\r");
+  std::string name;
+  EditTextField(console, 8, name);
+  EXPECT_EQ(name, "J\x82r\x93me\xB0\xFE");  // the eighth character fills it: 0x80 is ignored
+  EXPECT_EQ(RowBytes(console.screen, 3), Padded("    J\x82r\x93me\xB0\xFE"));
+  EXPECT_EQ(WhereX(console), 13);
+
+  Console digits = EditorConsole("\x82" "5\xB0\r");
+  std::int16_t value = 1;
+  EditIntegerField(digits, 6, value);
   EXPECT_EQ(value, 15);
 }
 

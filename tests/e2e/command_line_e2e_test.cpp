@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlainTextCase{"UnknownShortOptionAfterHelp", {"-h", "-x"}, 2, "", "brimlo: unknown option '-x'\nhelp"},
         PlainTextCase{"TwoDirectories", {".", "--", "SAVE0"}, 2, "",
                       "brimlo: more than one game directory given\nhelp"}),
-    [](const ::testing::TestParamInfo<PlainTextCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlainTextCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(GameDirectoryArgument, OneThatIsNoDirectoryEndsWithRuntimeError3BeforeAnyScreen) {
   TempGameDirectory game;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, BackupTest,
     ::testing::Values(BackupCase{"WithoutArguments", {}, true},
                       BackupCase{"NoBackupOption", {"--no-backup"}, false}),
-    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BackupCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // Without a backup, a disk that refuses the store still ends the run with
 // runtime error 101 at the store itself, and the save stays as it was.

@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"SaveGameVariablesGold", 24, EditGold, "Lyra Venn", {{133, Long(-123456)}}},
         EditCase{"KeysWithoutCharacterIgnoredByTheEditor", 25, TypeArrowsIntoTheName, "Lyra VennX",
                  {{0, PaddedName("Lyra VennX")}}}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EditCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace brimlo::e2e

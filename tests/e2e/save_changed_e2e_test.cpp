@@ -150,7 +150,7 @@ TEST_P(SaveChangedTest, StoreWritesNothingAndEndsWithRuntimeError120) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveChanges, SaveChangedTest, ::testing::ValuesIn(kSaveChanges),
-                         [](const ::testing::TestParamInfo<SaveChange>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SaveChange>& caseInfo) { return caseInfo.param.name; });
 
 // The items' store at "0" in the item editor checks the save as the
 // player's does: a copy of the very same bytes put in its place is another

@@ -63,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(AtTheMainMenu, SignalTest,
                                            SignalCase{"CtrlBackslash", "C-\\", 0, 131, "Quit"},
                                            SignalCase{"Sigterm", nullptr, SIGTERM, 143, "Terminated"},
                                            SignalCase{"Sighup", nullptr, SIGHUP, 129, "Hangup"}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SignalCase>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
 
 }  // namespace
 }  // namespace brimlo::e2e

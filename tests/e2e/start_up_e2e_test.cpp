@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"a", "Z", "x9", "", " 1", "-1", "?", "j", "kk", "m"}},
                       OpenAndLeaveCase{"SecondSlotAfterRejectedLines80x25", 25, 1,
                                        {"q", "", "b5", "w", "e", "r", "t", "y", "u", "i"}}),
-    [](const ::testing::TestParamInfo<OpenAndLeaveCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OpenAndLeaveCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // ---------------------------------------------------------------------------
 // What start-up refuses: a message, the exit status, the terminal as it was
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt, "", 5,
                     {kTitle, " ", "Which Save do you want to Change", " ", "  1. ",
                      Line::RuntimeError(5, "SAVENAME.TXT")}}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace brimlo::e2e

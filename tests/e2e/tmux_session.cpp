@@ -216,7 +216,10 @@ void TmuxSession::Start(const std::string& gameDirectory, const std::string& bef
   // The program's own process: the set-up lines, its pid for the test, then
   // the program in its place.
   std::string arguments;
-  for (const std::string& argument : programArguments) arguments += " " + ShellQuoted(argument);
+  for (const std::string& argument : programArguments) {
+    arguments += ' ';
+    arguments += ShellQuoted(argument);
+  }
   const std::string launcher = directory_ + "launch.sh";
   WriteTextFile(launcher,
                 "#!/bin/sh\n" + beforeProgram + "\n" +

@@ -18,7 +18,8 @@ constexpr std::int32_t kParameter = 65536;  // one step of the parameter half
 
 // Keys that clear a field showing the preset "0" (or "1" in the spell list)
 // and type `number` into it, then Enter.
-std::string Typed(std::string_view number) { return "\b" + std::string(number) + "\r"; }
+// (Backspace as a char: at -O3 GCC 12 warns wrongly of overlapping copies in "\b" + a string.)
+std::string Typed(std::string_view number) { return '\b' + std::string(number) + '\r'; }
 
 // Runs the editor on `slot` with `keys`, which must take it to its end and
 // no further, and returns the slot as it left it.
@@ -171,7 +172,7 @@ TEST(EnchantmentParameterLists, AcceptTheirLinesAndAskAgainPastTheLast) {
 
     console = RunEditorUntilKeysEnd(group + Typed(pastLast), slot);
     // The field opens again at its place; only its first character is redrawn.
-    EXPECT_EQ(Row(console, c.fieldRow), "0" + pastLast.substr(1));
+    EXPECT_EQ(Row(console, c.fieldRow), '0' + pastLast.substr(1));
     ExpectCursor(console, 2, c.fieldRow);
     for (int row = 1; row < c.fieldRow; ++row) {  // the list stays on the screen
       EXPECT_EQ(RowBytes(console.screen, row), RowBytes(listed, row)) << "row " << row;
@@ -180,7 +181,7 @@ TEST(EnchantmentParameterLists, AcceptTheirLinesAndAskAgainPastTheLast) {
 
     // The field takes maxLen digits and ignores one more.
     console = RunEditorUntilKeysEnd(group + Typed(std::string(c.maxLen + 1, '9')), slot);
-    EXPECT_EQ(Row(console, c.fieldRow), "0" + std::string(c.maxLen - 1, '9'));
+    EXPECT_EQ(Row(console, c.fieldRow), '0' + std::string(c.maxLen - 1, '9'));
 
     EXPECT_EQ(RunEditor(group + Typed(pastLast) + Typed(std::to_string(c.maximum)), -1),
               c.maximum * kParameter + c.typeCode);

@@ -39,7 +39,8 @@ Console WaitInPickItemType(std::string_view keys) {
 }
 
 // Keys that empty the group or subtype editor (which starts at 0) and type `number`.
-std::string Typed(int number) { return "\b" + std::to_string(number) + "\r"; }
+// (Backspace as a char: at -O3 GCC 12 warns wrongly of overlapping copies in "\b" + a string.)
+std::string Typed(int number) { return '\b' + std::to_string(number) + '\r'; }
 
 TEST(ItemTypeName, NamesTheTableAndFallsBackToTheNumbers) {
   struct Case {
@@ -251,7 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
                           " ",
                       },
                       6}),
-    [](const testing::TestParamInfo<GroupListCase>& info) { return "Group" + std::to_string(info.param.group); });
+    [](const testing::TestParamInfo<GroupListCase>& caseInfo) {
+      return "Group" + std::to_string(caseInfo.param.group);
+    });
 
 TEST(ItemTypePicker, GroupsSpellSomeNamesTheirOwnWay) {
   struct Case {

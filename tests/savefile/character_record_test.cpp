@@ -137,8 +137,10 @@ TEST_F(CharacterRecordTest, NamesArePaddedAndNegativesAreTwosComplement) {
   StoreCharacterRecord(path_, kAnchor, record);
   Bytes after = Contents();
   Bytes name(after.begin() + kAnchor, after.begin() + kAnchor + 21);
-  Bytes expectedName{'B', 'o', 'b'};
-  expectedName.resize(21, 0);
+  Bytes expectedName(21, 0);  // "Bob", padded with zeros
+  expectedName[0] = 'B';
+  expectedName[1] = 'o';
+  expectedName[2] = 'b';
   EXPECT_EQ(name, expectedName);
   EXPECT_EQ(after[kAnchor + 602], 0);
   EXPECT_EQ(BitsAt(after, 133, 4), 0xFFFFFFFEu);

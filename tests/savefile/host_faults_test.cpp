@@ -134,7 +134,9 @@ StoreScenario ItemWriteBack(TempGameDirectory& dir) {
   return {"items", generated.bytes, after.Data(), anchors, 0, 107, [list](EditedSave& save) {
             WriteBackFoundRecords(
                 save, *list,
-                [](SaveFile& file, RecordOffset at, const ItemRecord& record) { StoreItemRecord(file, at, record); },
+                [](SaveFile& saveFile, RecordOffset at, const ItemRecord& record) {
+                  StoreItemRecord(saveFile, at, record);
+                },
                 kItemPattern);
           }};
 }

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <exception>
-#include <source_location>
 #include <utility>
 
 #include "base/runtime_error.h"
+#include "source_place.h"
 #include "test_console.h"
 
 namespace brimlo::test {
@@ -20,7 +20,7 @@ namespace brimlo::test {
 /// (100) at kEndOfKeysPlace. Anything else fails the test, reported at the
 /// caller's line.
 template <typename Run>
-void ExpectEndOfKeys(Run&& run, std::source_location where = std::source_location::current()) {
+void ExpectEndOfKeys(Run&& run, SourcePlace where = SourcePlace::Current()) {
   const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "ExpectEndOfKeys");
   try {
     std::forward<Run>(run)();

@@ -175,7 +175,6 @@ constexpr ItemTemplate kItemTemplates[] = {
 
 constexpr std::string_view kMaterialNames[] = {"Iron", "Steel", "Silver", "Elven", "Dwarven",
                                                "Mithril", "Adamantium", "Ebony", "Orcish", "Daedric"};
-constexpr std::string_view kArmorNames[] = {"Leather", "Chain", "Plate"};
 
 // Words that fill the names of the records the editor does not read.
 constexpr std::string_view kFillerWords[] = {

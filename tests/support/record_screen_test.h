@@ -13,7 +13,6 @@
 #include <functional>
 #include <initializer_list>
 #include <random>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +23,7 @@
 #include "end_of_keys.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
+#include "source_place.h"
 #include "temp_game_directory.h"
 #include "test_console.h"
 
@@ -38,7 +38,7 @@ using RecordScreen = void (*)(Console&, Record&);
 /// range of texts, e.g. a std::vector<std::string>.
 template <typename Lines>
 void ExpectRows(const Console& console, int firstRow, const Lines& lines,
-                std::source_location where = std::source_location::current()) {
+                SourcePlace where = SourcePlace::Current()) {
   const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "ExpectRows");
   int row = firstRow;
   for (const auto& line : lines) {
@@ -48,7 +48,7 @@ void ExpectRows(const Console& console, int firstRow, const Lines& lines,
 }
 
 inline void ExpectRows(const Console& console, int firstRow, std::initializer_list<std::string_view> lines,
-                       std::source_location where = std::source_location::current()) {
+                       SourcePlace where = SourcePlace::Current()) {
   ExpectRows<std::initializer_list<std::string_view>>(console, firstRow, lines, where);
 }
 
@@ -68,7 +68,7 @@ Record RunScreen(RecordScreen<Record> screen, std::string_view keys, std::type_i
 template <typename Record>
 Record RunScreenUntilKeysEnd(RecordScreen<Record> screen, std::string_view keys,
                              std::type_identity_t<Record> record, Console& console,
-                             std::source_location where = std::source_location::current()) {
+                             SourcePlace where = SourcePlace::Current()) {
   console = MakeTestConsole(keys);
   ExpectEndOfKeys([&] { screen(console, record); }, where);
   return record;
@@ -82,7 +82,7 @@ template <typename Record>
 Console ExpectRejectedWithoutRedraw(RecordScreen<Record> screen, const std::type_identity_t<Record>& sample,
                                     std::string_view title, int choiceRow,
                                     std::initializer_list<std::string_view> rejected,
-                                    std::source_location where = std::source_location::current()) {
+                                    SourcePlace where = SourcePlace::Current()) {
   const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
                                      "ExpectRejectedWithoutRedraw");
   std::string keys;
@@ -120,7 +120,7 @@ struct EditCase {
 template <typename Record>
 void ExpectEditsInPlace(RecordScreen<Record> screen, const std::type_identity_t<Record>& sample, int column,
                         const EditCase<std::type_identity_t<Record>>& c,
-                        std::source_location where = std::source_location::current()) {
+                        SourcePlace where = SourcePlace::Current()) {
   const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "ExpectEditsInPlace");
   Console waiting;
   RunScreenUntilKeysEnd(screen, std::string(c.choice) + "\r", sample, waiting, where);  // waiting in the editor
