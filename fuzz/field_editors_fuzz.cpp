@@ -77,7 +77,7 @@ bool IsDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
 
 bool Allowed(Reader reader, std::uint8_t key) {
   switch (reader) {
-    case Reader::kText: return key >= 32 && key <= 127;
+    case Reader::kText: return key >= 32 && key <= 254;
     case Reader::kInteger:
     case Reader::kLong: return key == '-' || IsDigit(key);
     default: return IsDigit(key);

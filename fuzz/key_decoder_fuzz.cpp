@@ -184,7 +184,9 @@ std::vector<std::uint8_t> PlainKeys(const std::vector<int>& events) {
   bool afterCarriageReturn = false;
   for (int event : events) {
     if (event == kPause) continue;
-    if (event == 27) break;
+    // An Escape or a UTF-8 lead byte may start a key of several bytes: the
+    // plain reading stops there.
+    if (event == 27 || (event >= 0xC2 && event <= 0xF4)) break;
     const bool lineFeedOfCrLf = event == '\n' && afterCarriageReturn;
     afterCarriageReturn = event == '\r';
     if (lineFeedOfCrLf) continue;

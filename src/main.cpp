@@ -1,5 +1,7 @@
 // brimlo [OPTIONS] [GAME-DIRECTORY]: edits one save slot of the game directory.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -61,6 +63,30 @@ int PrintText(std::FILE* stream, const std::string& text, int code) {
   return code;
 }
 
+// Prints the text that --help and --version ask for. Standard output not
+// taking all of it (a full disk, a closed descriptor) is a failed write like
+// any other: its runtime error on standard error, its code as the status.
+// The stream is closed here so that an error only the close reports counts.
+int PrintRequestedText(const std::string& text) {
+  int error = 0;
+  bool failed = std::fputs(text.c_str(), stdout) == EOF;
+  if (failed) error = errno;
+  if (std::fflush(stdout) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (std::ferror(stdout) && !failed) failed = true;
+  if (std::fclose(stdout) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed) return 0;
+  if (error == 0) error = EIO;  // a stream error without a reason of its own
+  const brimlo::RuntimeError failure{brimlo::HostErrorCode(brimlo::HostOperation::kWrite, error),
+                                     std::string("writing to standard output (") + std::strerror(error) + ")"};
+  return PrintText(stderr, brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);
+}
+
 }  // namespace
 
 // The options are read, and a given game directory checked, before the
@@ -70,9 +96,9 @@ int main(int argc, char** argv) {
   const brimlo::CommandLine line = brimlo::ParseCommandLine(arguments);
   switch (line.action) {
     case brimlo::CommandAction::kHelp:
-      return PrintText(stdout, brimlo::UsageText(), 0);
+      return PrintRequestedText(brimlo::UsageText());
     case brimlo::CommandAction::kVersion:
-      return PrintText(stdout, brimlo::VersionText(), 0);
+      return PrintRequestedText(brimlo::VersionText());
     case brimlo::CommandAction::kUsageError:
       return PrintText(stderr, "brimlo: " + brimlo::PrintableText(line.error) + "\n" + brimlo::UsageText(),
                        brimlo::kUsageExitStatus);

@@ -26,9 +26,38 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",  // 0xF0
 };
 
+// The code point of a glyph: each is one well-formed UTF-8 character.
+constexpr char32_t CodePointOf(std::string_view glyph) {
+  const auto lead = static_cast<unsigned char>(glyph[0]);
+  const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  auto codePoint = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
+  for (std::size_t i = 1; i < static_cast<std::size_t>(length); ++i) {
+    codePoint = (codePoint << 6) | (static_cast<unsigned char>(glyph[i]) & 0x3F);
+  }
+  return codePoint;
+}
+
+// The glyph table read the other way: the code point each byte shows.
+constexpr std::array<char32_t, 256> kCodePoints = [] {
+  std::array<char32_t, 256> codePoints{};
+  for (std::size_t byte = 0; byte < kGlyphs.size(); ++byte) codePoints[byte] = CodePointOf(kGlyphs[byte]);
+  return codePoints;
+}();
+
+// Only the bytes above ASCII that show a glyph of their own are typed this way.
+constexpr std::size_t kFirstTypedByte = 0x80;
+constexpr std::size_t kLastTypedByte = 0xFE;
+
 }  // namespace
 
 std::string_view Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
+
+std::optional<std::uint8_t> Cp437ByteFor(char32_t codePoint) {
+  for (std::size_t byte = kFirstTypedByte; byte <= kLastTypedByte; ++byte) {
+    if (kCodePoints[byte] == codePoint) return static_cast<std::uint8_t>(byte);
+  }
+  return std::nullopt;
+}
 
 bool IsBlankGlyph(std::uint8_t byte) { return byte == 0 || byte == ' ' || byte == 0xFF; }
 

@@ -5,7 +5,9 @@ namespace {
 
 using AllowedKey = bool (*)(std::uint8_t);
 
-bool IsTextKey(std::uint8_t key) { return key >= 32 && key <= 127; }
+// Space to DEL, and the code page 437 letters and signs above them that a
+// typed character becomes (255 shows as a blank and is left out).
+bool IsTextKey(std::uint8_t key) { return key >= 32 && key <= 254; }
 bool IsDigitKey(std::uint8_t key) { return key >= '0' && key <= '9'; }
 bool IsSignedKey(std::uint8_t key) { return key == '-' || IsDigitKey(key); }
 

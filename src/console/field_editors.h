@@ -14,7 +14,9 @@ namespace brimlo {
 /// and ends on Enter with the cursor right after the text. A key without a
 /// character (an arrow, a function key) is ignored, both of its codes.
 ///
-/// Text: characters 32 to 127; the typed text replaces the field.
+/// Text: characters 32 to 127 and the code page 437 bytes 128 to 254 (the
+/// accented letters, signs and box glyphs a typed character becomes); the
+/// typed text replaces the field.
 void EditTextField(Console& console, int maxLen, std::string& text);
 /// Digits; the typed number modulo 256 (an empty text is 0).
 void EditByteField(Console& console, int maxLen, std::uint8_t& value);

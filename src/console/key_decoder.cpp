@@ -1,8 +1,11 @@
 #include "console/key_decoder.h"
 
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "base/runtime_error.h"
 
 namespace brimlo {
@@ -26,12 +29,27 @@ int TakeByte(KeyDecoder& decoder, int timeoutMs) {
   if (decoder.pushedBackByte >= 0) {
     const int byte = decoder.pushedBackByte;
     decoder.pushedBackByte = -1;
+    if (decoder.heldCount > 0) {
+      decoder.pushedBackByte = decoder.heldBytes[0];
+      for (int i = 1; i < decoder.heldCount; ++i) decoder.heldBytes[i - 1] = decoder.heldBytes[i];
+      --decoder.heldCount;
+    }
     return byte;
   }
   if (decoder.ended) return kEndOfBytes;
   const int byte = decoder.nextByte(timeoutMs);
   if (byte == kEndOfBytes) decoder.ended = true;
   return byte;
+}
+
+// Gives a byte read ahead back, to be taken again after those given back
+// before it: it was read after them.
+void GiveBack(KeyDecoder& decoder, int byte) {
+  if (decoder.pushedBackByte < 0) {
+    decoder.pushedBackByte = byte;
+  } else if (decoder.heldCount < static_cast<int>(std::size(decoder.heldBytes))) {
+    decoder.heldBytes[decoder.heldCount++] = byte;
+  }
 }
 
 // Reads the rest of a sequence after "ESC [" or "ESC O": parameter bytes
@@ -51,7 +69,7 @@ int ReadSequenceTail(KeyDecoder& decoder, std::string& params) {
     } else if (byte >= 0x40 && byte <= 0x7E) {
       return byte;
     } else {
-      decoder.pushedBackByte = byte;
+      GiveBack(decoder, byte);
       return -1;
     }
   }
@@ -114,7 +132,7 @@ SequenceKey DecodeControlSequence(KeyDecoder& decoder) {
       // The Linux console sends F1 to F5 as "ESC [ [ A" to "ESC [ [ E".
       const int byte = TakeByte(decoder, decoder.escapeTimeoutMs);
       if (byte >= 'A' && byte <= 'E') return ScanCode(kScanF1 + byte - 'A');
-      if (byte >= 0 && (byte < 0x20 || byte > 0x7E)) decoder.pushedBackByte = byte;
+      if (byte >= 0 && (byte < 0x20 || byte > 0x7E)) GiveBack(decoder, byte);
       return kSwallowed;
     }
     default: return KeyForLetter(final);
@@ -137,8 +155,66 @@ SequenceKey DecodeEscape(KeyDecoder& decoder) {
   if (byte < 0) return Character(kKeyEscape);
   if (byte == '[') return DecodeControlSequence(decoder);
   if (byte == 'O') return DecodeSingleShift(decoder);
-  decoder.pushedBackByte = byte;
+  GiveBack(decoder, byte);
   return Character(kKeyEscape);
+}
+
+// What a UTF-8 lead byte starts: how many continuation bytes follow, the
+// range the first of them must lie in (narrower after E0, ED, F0 and F4,
+// which rules out overlong forms, surrogates and code points past
+// U+10FFFF), and the bits of the code point the lead byte holds. No
+// continuation bytes for a byte that is no lead byte.
+struct Utf8Start {
+  int continuations = 0;
+  int low = 0x80;
+  int high = 0xBF;
+  char32_t bits = 0;
+};
+
+Utf8Start Utf8StartOf(int lead) {
+  Utf8Start start;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    start.continuations = 1;
+    start.bits = static_cast<char32_t>(lead & 0x1F);
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    start.continuations = 2;
+    start.bits = static_cast<char32_t>(lead & 0x0F);
+    if (lead == 0xE0) start.low = 0xA0;
+    if (lead == 0xED) start.high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    start.continuations = 3;
+    start.bits = static_cast<char32_t>(lead & 0x07);
+    if (lead == 0xF0) start.low = 0x90;
+    if (lead == 0xF4) start.high = 0x8F;
+  }
+  return start;
+}
+
+// The key of a character that starts with this lead byte: its code page 437
+// byte, or -1 (no key) for a character that code page 437 does not hold.
+// The rest of the sequence comes with the lead byte, so it is awaited only
+// as long as the rest of an escape sequence. A sequence that breaks off
+// gives its lead byte as the key, and the bytes read after it are decoded
+// again as the next keys, so nothing typed is lost.
+int DecodeUtf8(KeyDecoder& decoder, int lead) {
+  const Utf8Start start = Utf8StartOf(lead);
+  if (start.continuations == 0) return lead;
+  char32_t codePoint = start.bits;
+  int taken[3];
+  for (int i = 0; i < start.continuations; ++i) {
+    const int byte = TakeByte(decoder, decoder.escapeTimeoutMs);
+    const int low = i == 0 ? start.low : 0x80;
+    const int high = i == 0 ? start.high : 0xBF;
+    if (byte < low || byte > high) {  // also no byte in time and the end
+      for (int j = 0; j < i; ++j) GiveBack(decoder, taken[j]);
+      if (byte >= 0) GiveBack(decoder, byte);
+      return lead;
+    }
+    taken[i] = byte;
+    codePoint = (codePoint << 6) | static_cast<char32_t>(byte & 0x3F);
+  }
+  const std::optional<std::uint8_t> glyphByte = Cp437ByteFor(codePoint);
+  return glyphByte ? *glyphByte : -1;
 }
 
 }  // namespace
@@ -172,8 +248,12 @@ std::uint8_t DecodeKey(KeyDecoder& decoder) {
         decoder.pendingScanCode = key.scanCode;
         return 0;
       }
-      default:
-        return static_cast<std::uint8_t>(byte);
+      default: {
+        if (byte < 0x80) return static_cast<std::uint8_t>(byte);
+        const int key = DecodeUtf8(decoder, byte);
+        if (key < 0) continue;
+        return static_cast<std::uint8_t>(key);
+      }
     }
   }
 }

@@ -40,19 +40,29 @@ struct KeyDecoder {
   int escapeTimeoutMs = -1;
   int pendingScanCode = -1;  // the second half of a key without a character
   int pushedBackByte = -1;   // a byte read ahead that starts the next key
+  // Bytes read ahead after pushedBackByte, oldest first: the rest of a UTF-8
+  // sequence that broke off, each then decoded as a key of its own.
+  int heldBytes[3] = {};
+  int heldCount = 0;
   bool afterCarriageReturn = false;  // a line feed right after CR is the same Enter
   bool ended = false;
 };
 
-/// Returns the next key code. A key with a character gives its code (bytes
-/// 128 to 255 pass through); arrows, Home, End, PgUp, PgDn, Insert, Delete
-/// and F1 to F12 give 0, then their scan code on the next call, from both
-/// the "ESC [" and "ESC O" forms, modifier parameters ignored. Enter is 13
-/// for CR, LF and CR LF; Backspace is 8 for DEL and BS. A lone Escape is 27:
-/// Escape with nothing after it within escapeTimeoutMs, or followed by a
-/// byte that starts no sequence (that byte is then the next key). Any other
-/// escape sequence is swallowed whole. At the end of the input it throws
-/// RuntimeError 100 "reading a key from standard input (end of input)".
+/// Returns the next key code. A key with a character gives its code. A
+/// character that arrives as UTF-8 (two to four bytes, the later ones
+/// awaited for escapeTimeoutMs) gives its code page 437 byte (128 to 254:
+/// "é" is 130), or no key at all when code page 437 has no such character.
+/// Any other byte from 128 to 255 passes through as it is, and so does each
+/// byte of a UTF-8 sequence that is not well formed (cut short, a byte that
+/// cannot follow, an overlong form, a surrogate). Arrows, Home, End, PgUp,
+/// PgDn, Insert, Delete and F1 to F12 give 0, then their scan code on the
+/// next call, from both the "ESC [" and "ESC O" forms, modifier parameters
+/// ignored. Enter is 13 for CR, LF and CR LF; Backspace is 8 for DEL and BS.
+/// A lone Escape is 27: Escape with nothing after it within escapeTimeoutMs,
+/// or followed by a byte that starts no sequence (that byte is then the next
+/// key). Any other escape sequence is swallowed whole. At the end of the
+/// input it throws RuntimeError 100 "reading a key from standard input (end
+/// of input)".
 std::uint8_t DecodeKey(KeyDecoder& decoder);
 
 }  // namespace brimlo

@@ -71,6 +71,9 @@ constexpr int kJobSignals[] = {SIGTSTP, SIGCONT};
 
 struct HostState {
   bool open = false;
+  // A terminal that can be drawn on (see TerminalCanDraw): keys from it in
+  // raw mode, frames drawn on it. Otherwise keys are read as from a file and
+  // screens printed as text.
   bool inputIsTerminal = false;
   bool outputIsTerminal = false;
   bool atExitRegistered = false;
@@ -106,7 +109,7 @@ void PublishLeavingBytes(std::string_view bytes) {
   const int next = gLeavingIndex == 0 ? 1 : 0;
   LeavingBuffer& buffer = gLeaving[next];
   buffer.size = static_cast<int>(std::min(bytes.size(), sizeof buffer.bytes));
-  if (buffer.size > 0) std::memcpy(buffer.bytes, bytes.data(), buffer.size);
+  if (buffer.size > 0) std::memcpy(buffer.bytes, bytes.data(), static_cast<std::size_t>(buffer.size));
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gLeavingIndex = next;
 }
@@ -115,7 +118,7 @@ void PublishLeavingBytes(std::string_view bytes) {
 // not throw.
 void WriteQuietly(const char* bytes, int size) {
   while (size > 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, size);
+    const ssize_t written = write(STDOUT_FILENO, bytes, static_cast<std::size_t>(size));
     if (written > 0) {
       bytes += written;
       size -= static_cast<int>(written);
@@ -339,11 +342,11 @@ int ReadInputByte(int timeoutMs) {
 
 void EnterRawMode() {
   termios raw = gOriginalTermios;
-  raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-  raw.c_cflag = (raw.c_cflag & ~CSIZE) | CS8;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
   // ISIG stays on: Ctrl-C and Ctrl-\ still end the program, even mid-scan,
   // and Ctrl-Z stops it as it would stop any program.
-  raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   gRawTermios = raw;
@@ -436,9 +439,9 @@ std::string CursorTo(int row, int column) {
 
 // The columns of a row up to its last non-blank one within the first cols.
 int VisibleLength(const Screen& screen, int row, int cols) {
-  const auto& cells = screen.cells[row - 1];
+  const auto& cells = screen.cells[static_cast<std::size_t>(row - 1)];
   int end = cols;
-  while (end > 0 && IsBlankGlyph(cells[end - 1])) --end;
+  while (end > 0 && IsBlankGlyph(cells[static_cast<std::size_t>(end - 1)])) --end;
   return end;
 }
 
@@ -474,6 +477,12 @@ std::string LeavingBytesAt(int line) {
 
 }  // namespace
 
+bool TerminalCanDraw(const char* term) {
+  if (term == nullptr) return false;
+  const std::string_view name = term;
+  return !name.empty() && name != "dumb" && !name.starts_with("dumb-");
+}
+
 std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int termRows,
                                 int termCols, int& windowTop, bool showCursor) {
   const int rows = std::clamp(termRows, 1, kScreenRows);
@@ -487,11 +496,12 @@ std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int
   if (clear) out += kClearTerminal;
   for (int line = 1; line <= rows; ++line) {
     const int row = top + line - 1;
-    if (!everyRow && lastDrawn->cells[row - 1] == next.cells[row - 1]) continue;
+    const auto& cells = next.cells[static_cast<std::size_t>(row - 1)];
+    if (!everyRow && lastDrawn->cells[static_cast<std::size_t>(row - 1)] == cells) continue;
     const int length = VisibleLength(next, row, cols);
     if (clear && length == 0) continue;
     out += CursorTo(line, 1);
-    for (int column = 0; column < length; ++column) out += Cp437Glyph(next.cells[row - 1][column]);
+    for (int column = 0; column < length; ++column) out += Cp437Glyph(cells[static_cast<std::size_t>(column)]);
     if (!clear && length < cols) out += kClearToRowEnd;
   }
   if (showCursor) {
@@ -516,7 +526,8 @@ std::string RenderPlainFrame(const Screen& screen) {
   std::string out;
   for (int row = 1; row <= lastRow; ++row) {
     const int length = VisibleLength(screen, row, kScreenColumns);
-    for (int column = 0; column < length; ++column) out += Cp437Glyph(screen.cells[row - 1][column]);
+    const auto& cells = screen.cells[static_cast<std::size_t>(row - 1)];
+    for (int column = 0; column < length; ++column) out += Cp437Glyph(cells[static_cast<std::size_t>(column)]);
     out += '\n';
   }
   out += "\f\n";
@@ -526,8 +537,13 @@ std::string RenderPlainFrame(const Screen& screen) {
 Console OpenHostConsole() {
   if (!gHost.open) {
     gHost.open = true;
-    gHost.inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gOriginalTermios) == 0;
-    gHost.outputIsTerminal = isatty(STDOUT_FILENO);
+    // A terminal that cannot be drawn on is used as a key file and a text
+    // printout would be: its settings are never touched, and it gets
+    // nothing but the plain text of each screen.
+    const bool canDraw = TerminalCanDraw(std::getenv("TERM"));
+    gHost.inputIsTerminal =
+        canDraw && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gOriginalTermios) == 0;
+    gHost.outputIsTerminal = canDraw && isatty(STDOUT_FILENO);
     gHost.haveDrawn = false;
     gHost.fullRedrawNeeded = true;
     gHost.windowTop = 1;

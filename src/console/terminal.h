@@ -8,21 +8,30 @@
 namespace brimlo {
 
 /// Sets up the console on standard input and output and returns it. When
-/// standard input is a terminal it goes into raw mode (no echo, no line
-/// editing; Ctrl-C and Ctrl-\ still end the program and Ctrl-Z stops it)
-/// and keys are decoded with a short Escape timeout; otherwise keys are its
-/// bytes. When standard output is a terminal each frame is drawn in place;
-/// otherwise the screen is printed as text each time a key is awaited and at
-/// the end. Installs handlers for the ending signals and SIGABRT that
-/// restore the terminal and then end the program by that same signal (its
-/// default action, raised again); with a terminal, handlers for SIGTSTP
-/// (the terminal restored, then stopped) and SIGCONT (raw mode taken back
-/// and the whole screen drawn anew). Ignores SIGPIPE (a write to a closed
-/// pipe then fails as a runtime error) and watches SIGWINCH (no
-/// SA_RESTART). Never throws. The console's readKey and present throw
-/// RuntimeError: 100 at the end of input, a read error's code, 101 for a
-/// write to standard output that is not taken.
+/// standard input is a terminal that can be drawn on (TerminalCanDraw of
+/// TERM) it goes into raw mode (no echo, no line editing; Ctrl-C and
+/// Ctrl-\ still end the program and Ctrl-Z stops it) and keys are decoded
+/// with a short Escape timeout; otherwise keys are its bytes, so a terminal
+/// that cannot be drawn on keeps its settings and gives them a line at a
+/// time. When standard output is such a terminal each frame is drawn in
+/// place; otherwise the screen is printed as text each time a key is
+/// awaited and at the end, without an escape sequence. Installs handlers for
+/// the ending signals and SIGABRT that restore the terminal and then end the
+/// program by that same signal (its default action, raised again); with a
+/// terminal drawn on or in raw mode, handlers for SIGTSTP (the terminal
+/// restored, then stopped) and SIGCONT (raw mode taken back and the whole
+/// screen drawn anew). Ignores SIGPIPE (a write to a closed pipe then fails
+/// as a runtime error) and, when drawing, watches SIGWINCH (no SA_RESTART).
+/// Never throws. The console's readKey and present throw RuntimeError: 100
+/// at the end of input, a read error's code, 101 for a write to standard
+/// output that is not taken.
 Console OpenHostConsole();
+
+/// Whether a terminal of this type (the value of TERM) can be drawn on:
+/// not when TERM is unset or empty, nor for "dumb" and its variants
+/// ("dumb-emacs-ansi"), which cannot move the cursor; any other type is
+/// taken to know the few ANSI sequences the frames use.
+bool TerminalCanDraw(const char* term);
 
 /// Restores the terminal exactly as it was found and the signal handlers
 /// that were there before; idempotent, safe after a partial set-up, never

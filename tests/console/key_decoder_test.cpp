@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "console/cp437.h"
 
 namespace brimlo::test {
 namespace {
@@ -92,6 +93,58 @@ TEST(DecodeKeyTest, TerminalBytesBecomeDosKeys) {
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(DecodeAll(c.input, kTerminalTimeout), c.keys) << c.name;
+  }
+}
+
+// UTF-8 from a terminal or a key file: the same keys whether the decoder
+// waits for the rest of a sequence or not, as long as nothing pauses.
+TEST(DecodeKeyTest, Utf8CharactersBecomeTheirCp437Byte) {
+  const KeyCase cases[] = {
+      {"letters and signs", {{"é ô ü ß £ Ç"}}, {0x82, ' ', 0x93, ' ', 0x81, ' ', 0xE1, ' ', 0x9C, ' ', 0x80}},
+      {"a name", {{"Jérôme"}}, {'J', 0x82, 'r', 0x93, 'm', 'e'}},
+      {"three-byte characters", {{"░≡■"}}, {0xB0, 0xF0, 0xFE}},
+      {"characters code page 437 does not hold are no key",
+       {{"€a😀b\xC2\xA0" "c"}}, {'a', 'b', 'c'}},
+      {"the picture glyphs of control bytes are no control keys", {{"☺←♪⌂x"}}, {'x'}},
+      {"a raw byte that starts no sequence passes through", {{"\x82\xFF\xA9"}}, {0x82, 0xFF, 0xA9}},
+      {"a sequence cut by the end of the input", {{"a\xE2\x96"}}, {'a', 0xE2, 0x96}},
+      {"a lead byte before a byte that cannot follow", {{"\xC3" "A\xE2\x96" "B\xC3\r"}},
+       {0xC3, 'A', 0xE2, 0x96, 'B', 0xC3, 13}},
+      {"a four-byte sequence broken before its last byte", {{"\xF0\x9F\x98" "A"}}, {0xF0, 0x9F, 0x98, 'A'}},
+      {"the byte that breaks a sequence starts the next key",
+       {{"\xC3\x1b[A\xC3\xC3\xA9"}}, {0xC3, 0, 72, 0xC3, 0x82}},
+      {"overlong forms", {{"\xC0\xA9\xC1\xBF\xE0\x82\xA9"}}, {0xC0, 0xA9, 0xC1, 0xBF, 0xE0, 0x82, 0xA9}},
+      {"a surrogate and a code point past U+10FFFF",
+       {{"\xED\xA0\x80\xF4\x90\x80\x80"}}, {0xED, 0xA0, 0x80, 0xF4, 0x90, 0x80, 0x80}},
+      {"after a lone Escape", {{"\x1bé"}}, {27, 0x82}},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(DecodeAll(c.input, kTerminalTimeout), c.keys) << c.name << ", from a terminal";
+    EXPECT_EQ(DecodeAll(c.input, kPipe), c.keys) << c.name << ", from a pipe";
+  }
+  // A terminal sends a character's bytes at once: after a pause they are
+  // bytes of their own. A pipe waits for the rest.
+  const Input paused{{"\xC3", "\xA9"}};
+  EXPECT_EQ(DecodeAll(paused, kTerminalTimeout), (std::vector<int>{0xC3, 0xA9}));
+  EXPECT_EQ(DecodeAll(paused, kPipe), (std::vector<int>{0x82}));
+}
+
+// Typing the glyph a byte shows gives that byte back, for every byte the
+// text editor takes above ASCII; the glyphs of the control bytes and DEL
+// give no key, and the blank of bytes 0 and 255 is the space.
+TEST(DecodeKeyTest, TypingAGlyphGivesItsByte) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string glyph(Cp437Glyph(static_cast<std::uint8_t>(byte)));
+    std::vector<int> expected;
+    if (byte == 0 || byte == 255) {
+      expected = {' '};
+    } else if (byte < 32 || byte == 127) {
+      expected = {};
+    } else {
+      expected = {byte};
+    }
+    expected.push_back('.');
+    EXPECT_EQ(DecodeAll({{glyph + "."}}, kTerminalTimeout), expected) << "byte " << byte << ", glyph " << glyph;
   }
 }
 

@@ -16,7 +16,9 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,6 +69,32 @@ TEST(Cp437Test, EveryByteIsAPrintableGlyph) {
     const std::string_view glyph = Cp437Glyph(static_cast<std::uint8_t>(byte));
     ASSERT_FALSE(glyph.empty()) << byte;
     for (unsigned char c : glyph) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
+  }
+}
+
+TEST(Cp437Test, TypedCharactersFindTheBytesAbove127ThatShowThem) {
+  const std::pair<char32_t, int> bytes[] = {
+      {U'Ç', 0x80}, {U'é', 0x82}, {U'ô', 0x93}, {U'ü', 0x81}, {U'£', 0x9C}, {U'░', 0xB0},
+      {U'ß', 0xE1}, {U'π', 0xE3}, {U'≡', 0xF0}, {U'∙', 0xF9}, {U'·', 0xFA}, {U'■', 0xFE},
+      // Not held above 127: ASCII, the picture glyphs of the control bytes
+      // and DEL, the blank of byte 255, and what code page 437 lacks.
+      {U' ', -1}, {U'A', -1}, {U'\0', -1}, {U'☺', -1}, {U'←', -1}, {U'⌂', -1}, {U'\u00A0', -1},
+      {U'€', -1}, {U'β', -1}, {U'\U0001F600', -1}, {0x110000, -1},
+  };
+  for (const auto& [codePoint, byte] : bytes) {
+    const std::optional<std::uint8_t> found = Cp437ByteFor(codePoint);
+    EXPECT_EQ(found ? *found : -1, byte) << "U+" << std::hex << static_cast<std::uint32_t>(codePoint);
+  }
+}
+
+TEST(TerminalCanDrawTest, OnlyAMissingOrDumbTerminalIsPrintedOn) {
+  const std::pair<const char*, bool> terms[] = {
+      {nullptr, false},       {"", false},         {"dumb", false}, {"dumb-emacs-ansi", false},
+      {"xterm", true},        {"xterm-256color", true}, {"screen", true}, {"tmux-256color", true},
+      {"linux", true},        {"vt100", true},     {"dumber", true},  {"Dumb", true},
+  };
+  for (const auto& [term, canDraw] : terms) {
+    EXPECT_EQ(TerminalCanDraw(term), canDraw) << (term == nullptr ? "(unset)" : term);
   }
 }
 
@@ -199,6 +227,10 @@ struct PtyChild {
   std::string output;
 };
 
+// The exception nobody expects, thrown from outside RunKeyEchoProgram so that
+// the noexcept on that function is what ends it.
+[[noreturn]] void ThrowUnexpectedFault() { throw std::logic_error("a fault nobody expected"); }
+
 // In the child: echoes the code of each key on the screen until 'q', then
 // ends the way the program does; 'x' throws an exception nobody catches
 // (noexcept: it reaches std::terminate, not the test framework).
@@ -210,7 +242,7 @@ struct PtyChild {
     for (;;) {
       const std::uint8_t key = ReadKey(console);
       if (key == 'q') break;
-      if (key == 'x') throw std::logic_error("a fault nobody expected");
+      if (key == 'x') ThrowUnexpectedFault();
       Write(console, std::to_string(key) + " ");
     }
     ShowFinalScreen(console);
@@ -222,7 +254,8 @@ struct PtyChild {
   }
 }
 
-PtyChild StartKeyEchoProgram() {
+// The terminal type the child runs under: nullptr leaves TERM unset.
+PtyChild StartKeyEchoProgram(const char* term = "xterm-256color") {
   PtyChild child;
   winsize size{};
   size.ws_row = 25;
@@ -233,6 +266,11 @@ PtyChild StartKeyEchoProgram() {
   if (child.pid == 0) {
     close(child.master);
     if (login_tty(child.slave) != 0) _exit(91);
+    if (term != nullptr) {
+      setenv("TERM", term, 1);
+    } else {
+      unsetenv("TERM");
+    }
     const rlimit noCore{0, 0};  // an abort leaves no core file behind
     setrlimit(RLIMIT_CORE, &noCore);
     RunKeyEchoProgram();
@@ -368,6 +406,50 @@ TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
     } else {
       EXPECT_EQ(tail, "\n\x1b[?25h") << child.output;
     }
+    close(child.master);
+    close(child.slave);
+  }
+}
+
+// A terminal that cannot be drawn on (TERM unset or "dumb") keeps its own
+// settings: it echoes what is typed and hands it over a line at a time,
+// and the console prints each screen as text, never an escape sequence,
+// also on the way out by a signal.
+TEST(HostConsoleTest, ADumbTerminalGetsPlainTextAndKeepsItsSettings) {
+  const struct {
+    const char* term;
+    Ending ending;
+  } cases[] = {{"dumb", Ending::kQuitKey}, {nullptr, Ending::kQuitKey}, {"dumb", Ending::kCtrlC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term == nullptr ? "TERM unset" : c.term);
+    PtyChild child = StartKeyEchoProgram(c.term);
+    if (child.master < 0) GTEST_SKIP() << "no pseudo-terminal on this host";
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(ReadUntil(child, "ready\r\n\r\n\f\r\n")) << child.output;  // down to the cursor's row
+    termios during{};
+    ASSERT_EQ(tcgetattr(child.slave, &during), 0);
+    EXPECT_TRUE(SameSettings(child.before, during));
+
+    ASSERT_EQ(write(child.master, "ab\r", 3), 3);
+    ASSERT_TRUE(ReadUntil(child, "ab\r\n")) << child.output;  // the terminal's own echo
+    ASSERT_TRUE(ReadUntil(child, "ready\r\n97 98 13\r\n\f\r\n")) << child.output;
+    if (c.ending == Ending::kQuitKey) {
+      ASSERT_EQ(write(child.master, "q\r", 2), 2);
+    } else {
+      ASSERT_EQ(write(child.master, "\x03", 1), 1);
+    }
+    const int status = WaitForEnd(child);
+    if (c.ending == Ending::kQuitKey) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), SIGINT);
+    }
+    EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << child.output;
+    termios after{};
+    ASSERT_EQ(tcgetattr(child.slave, &after), 0);
+    EXPECT_TRUE(SameSettings(child.before, after));
     close(child.master);
     close(child.slave);
   }
