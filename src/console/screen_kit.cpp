@@ -15,6 +15,23 @@ void WriteLabeledNumber(Console& console, std::string_view label, std::int64_t v
   WriteLabeledText(console, label, std::to_string(value));
 }
 
+void WriteRowLine(Console& console, std::string_view text) {
+  const auto room = static_cast<std::size_t>(kScreenColumns - WhereX(console) + 1);
+  if (text.size() < room) {
+    WriteLine(console, text);
+    return;
+  }
+  // Its last cell filled, the row's cursor moves to column 1 of the next row
+  // (scrolling up from row 25) just as the line end would.
+  Write(console, text.substr(0, room));
+}
+
+void WriteLabeledRow(Console& console, std::string_view label, std::string_view value) {
+  std::string line(label);
+  line += value;
+  WriteRowLine(console, line);
+}
+
 std::string RightAligned(std::int64_t value, std::size_t width) {
   std::string text = std::to_string(value);
   if (text.size() < width) text.insert(0, width - text.size(), ' ');

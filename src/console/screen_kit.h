@@ -1,7 +1,7 @@
 #pragma once
 // The screen kit every screen draws with: the title line, a fixed-width label
-// followed by its value, the lookup that turns a code into a name or
-// "Unknown", and the keys of numbered menu rows.
+// followed by its value (also cut to fit its row), the lookup that turns a
+// code into a name or "Unknown", and the keys of numbered menu rows.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,6 +25,18 @@ void WriteLabeledText(Console& console, std::string_view label, std::string_view
 /// Writes `label`, then `value` in decimal with "-" when negative and no
 /// padding, and ends the line. Unsigned fields pass their unsigned value.
 void WriteLabeledNumber(Console& console, std::string_view label, std::int64_t value);
+
+/// Writes `text` at the cursor and ends the line, like WriteLine, but cut at
+/// the end of the cursor's row: what would run past column 80 is not shown,
+/// so a long text never wraps into the row below and moves the rows after
+/// it. A text that reaches column 80 ends the line there (a further line end
+/// would leave a blank row). For screens whose rows stand at fixed places;
+/// WriteLine keeps the console's wrapping.
+void WriteRowLine(Console& console, std::string_view text);
+
+/// Writes `label`, then `value`, and ends the line, cut at the end of the
+/// row as WriteRowLine.
+void WriteLabeledRow(Console& console, std::string_view label, std::string_view value);
 
 /// `value` in decimal, "-" when negative, right-aligned in `width`
 /// characters; a longer number is written whole.

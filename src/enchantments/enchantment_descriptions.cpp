@@ -121,8 +121,12 @@ std::string DescribeEnchantment(std::int32_t slot) {
 
 }  // namespace
 
+std::string EnchantmentText(std::int32_t slot) {
+  return slot == kEmptyEnchantment ? std::string(" ") : DescribeEnchantment(slot);
+}
+
 void WriteEnchantmentDescription(Console& console, std::int32_t slot) {
-  WriteLine(console, slot == kEmptyEnchantment ? std::string(" ") : DescribeEnchantment(slot));
+  WriteLine(console, EnchantmentText(slot));
 }
 
 }  // namespace brimlo

@@ -45,17 +45,20 @@ static_assert([] {
   return true;
 }());
 
+// Every row stands at its fixed place: the texts that can be longer than
+// their row leaves room for (the name as read from the save, the picture's
+// name, the enchantments' texts) are cut at column 80 instead of wrapping
+// into the next row. The type names are short names of the game's tables.
 void DrawItemScreen(Console& console, const ItemRecord& item, std::int32_t number, std::int32_t count,
                     bool hasNext, bool hasPrevious) {
   ClearScreen(console);
   WriteTitleLine(console);
   Write(console, "Item number " + RightAligned(number, 3) + " out of " + RightAligned(count, 3));
   WriteItemOwner(console, item.ownerTag);
-  WriteLabeledText(console, "1. Name         ", item.name);
+  WriteLabeledRow(console, "1. Name         ", item.name);
   Write(console, "2. Item Type    ");
   WriteItemTypeName(console, item.itemClass, item.itemSubtype);
-  Write(console, "3. Picture      ");
-  WritePictureName(console, item.pictureIndex, item.pictureGroup);
+  WriteLabeledRow(console, "3. Picture      ", PictureText(item.pictureIndex, item.pictureGroup));
   WriteLabeledNumber(console, "4. Quality      ", item.quality);
   WriteLabeledNumber(console, "5. Max Quality  ", item.maxQuality);
   Write(console, "6. Id Byte      ");
@@ -73,8 +76,8 @@ void DrawItemScreen(Console& console, const ItemRecord& item, std::int32_t numbe
   WriteLine(console, "0. Exit & Save");
   for (int k = 0; k < kEnchantmentSlots; ++k) {
     GotoXY(console, kEnchantmentColumn, kFirstEnchantmentRow + k);
-    Write(console, kEnchantmentLabels[static_cast<std::size_t>(k)]);
-    WriteEnchantmentDescription(console, item.enchantments[static_cast<std::size_t>(k)]);
+    WriteLabeledRow(console, kEnchantmentLabels[static_cast<std::size_t>(k)],
+                    EnchantmentText(item.enchantments[static_cast<std::size_t>(k)]));
   }
   GotoXY(console, kEnchantmentColumn, kUnenchantRow);
   WriteLine(console, "T. Unenchant");

@@ -22,8 +22,10 @@ void DrawMonsterScreen(Console& console, const FoundRecordCursor<CharacterRecord
   WriteTitleLine(console);
   WriteLine(console, " ");
   WriteLine(console, "Monster number " + RightAligned(shown.number, 3) + " out of " + RightAligned(count, 3));
-  WriteLabeledText(console, "Name:      ", monster.name + " ");
-  WriteLabeledText(console, "Class:     ", monster.className + " ");
+  // A name or class read from the save is cut at column 80, so the rows
+  // below stay in their places.
+  WriteLabeledRow(console, "Name:      ", monster.name + " ");
+  WriteLabeledRow(console, "Class:     ", monster.className + " ");
   WriteLine(console, " ");
   WriteLabeledNumber(console, "File location: ", shown.node->key);
   WriteLine(console, " ");
@@ -69,8 +71,8 @@ void RunMonsterEditor(Console& console, EditedSave& save) {
   CloseEditedSave(save, file);
   if (count > 0) {
     BrowseMonsters(console, list, count);
-    WriteBackFoundRecords(save, list, [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
-      StoreCharacterRecord(file, anchor, monster);
+    WriteBackFoundRecords(save, list, [](SaveFile& saveFile, RecordOffset anchor, const CharacterRecord& monster) {
+      StoreCharacterRecord(saveFile, anchor, monster);
     }, kMonsterPattern);
     return;
   }

@@ -513,13 +513,14 @@ constexpr int kNumberWidth = 3;
 
 }  // namespace
 
-void WritePictureName(Console& console, std::uint8_t pictureIndex, std::uint8_t pictureGroup) {
+std::string PictureText(std::uint8_t pictureIndex, std::uint8_t pictureGroup) {
   const std::string_view name = FindPictureName(pictureIndex, pictureGroup);
-  if (!name.empty()) {
-    WriteLine(console, name);
-    return;
-  }
-  WriteLine(console, PaddedNumber(pictureIndex) + " " + PaddedNumber(pictureGroup));
+  if (!name.empty()) return std::string(name);
+  return PaddedNumber(pictureIndex) + " " + PaddedNumber(pictureGroup);
+}
+
+void WritePictureName(Console& console, std::uint8_t pictureIndex, std::uint8_t pictureGroup) {
+  WriteLine(console, PictureText(pictureIndex, pictureGroup));
 }
 
 void PickPicture(Console& console, std::uint8_t& pictureIndex, std::uint8_t& pictureGroup) {

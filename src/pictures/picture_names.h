@@ -1,16 +1,20 @@
 #pragma once
 // The names of item pictures, and the picture picker.
 #include <cstdint>
+#include <string>
 
 #include "console/console.h"
 
 namespace brimlo {
 
-/// Writes the picture of (pictureIndex, pictureGroup) at the cursor and ends
-/// the line: its name where the table of picture names has one (576 pictures
-/// in 16 groups), else its number form: the index and the group, each
-/// left-aligned in 3 characters, with one space between ("7   0  ",
-/// "200 99 ").
+/// The text of the picture (pictureIndex, pictureGroup): its name where the
+/// table of picture names has one (576 pictures in 16 groups), else its
+/// number form: the index and the group, each left-aligned in 3 characters,
+/// with one space between ("7   0  ", "200 99 "). The longest name has 65
+/// characters.
+std::string PictureText(std::uint8_t pictureIndex, std::uint8_t pictureGroup);
+
+/// Writes PictureText at the cursor and ends the line.
 void WritePictureName(Console& console, std::uint8_t pictureIndex, std::uint8_t pictureGroup);
 
 /// Clears the screen, shows the group menu and edits `pictureGroup` in place

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "test_console.h"
+
 namespace brimlo::test {
 namespace {
 
@@ -73,6 +75,59 @@ TEST(MenuChoicesTest, MatchesTheAllowedSetsOfTheScreens) {
     // characters, each once, in any order.
     EXPECT_EQ(Sorted(MenuChoices(c.rows, c.numbering, c.extra)), Sorted(std::string(c.allowed)))
         << c.screen;
+  }
+}
+
+// A text of `length` characters: "0123456789" over and over.
+std::string Digits(std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('0' + i % 10);
+  return text;
+}
+
+TEST(WriteRowLineTest, CutsTheTextAtColumn80AndEndsTheLineOnTheNextRow) {
+  struct Case {
+    int column;
+    int row;
+    std::size_t length;
+    std::size_t shown;  // how much of the text stands on the row
+  };
+  const Case cases[] = {
+      {1, 3, 0, 0},   {1, 3, 79, 79}, {1, 3, 80, 80},  {1, 3, 81, 80}, {1, 3, 255, 80},
+      {17, 3, 64, 64}, {17, 3, 65, 64}, {46, 9, 35, 35}, {46, 9, 36, 35}, {80, 9, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.length << " characters from column " << c.column);
+    Console console = MakeTestConsole("");
+    for (int row = 1; row <= kScreenRows; ++row) {
+      GotoXY(console, 1, row);
+      Write(console, std::string(kScreenColumns - 1, '#'));  // column 80 stays blank, nothing wraps
+    }
+    GotoXY(console, c.column, c.row);
+    WriteRowLine(console, Digits(c.length));
+    std::string expected(kScreenColumns - 1, '#');
+    expected += ' ';
+    expected.replace(static_cast<std::size_t>(c.column - 1), c.shown, Digits(c.shown));
+    EXPECT_EQ(RowBytes(console.screen, c.row), expected);
+    EXPECT_EQ(RowBytes(console.screen, c.row + 1), std::string(kScreenColumns - 1, '#') + " ");
+    EXPECT_EQ(WhereX(console), 1);
+    EXPECT_EQ(WhereY(console), c.row + 1);
+  }
+}
+
+TEST(WriteRowLineTest, OnTheLastRowScrollsOnceAsALineEndDoes) {
+  for (const std::size_t length : {std::size_t{10}, std::size_t{80}, std::size_t{200}}) {
+    SCOPED_TRACE(length);
+    Console console = MakeTestConsole("");
+    GotoXY(console, 1, 24);
+    Write(console, "above");
+    GotoXY(console, 1, kScreenRows);
+    WriteLabeledRow(console, "Name:      ", Digits(length));
+    EXPECT_EQ(Row(console, 23), "above");
+    EXPECT_EQ(RowBytes(console.screen, 24), Padded(("Name:      " + Digits(length)).substr(0, 80)));
+    EXPECT_EQ(Row(console, 25), "");
+    EXPECT_EQ(WhereX(console), 1);
+    EXPECT_EQ(WhereY(console), kScreenRows);
   }
 }
 

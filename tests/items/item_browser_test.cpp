@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <random>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "generated_save.h"
 #include "record_screen_test.h"
 #include "save_bytes.h"
+#include "source_place.h"
 #include "temp_game_directory.h"
 #include "test_console.h"
 
@@ -94,7 +94,7 @@ std::int32_t CountOf(const ItemList& list) { return FoundRecordCount(list); }
 
 // Browses the list with `keys` that end while the browser waits for a choice.
 Console BrowseUntilKeysEnd(ItemList& list, std::string_view keys,
-                           std::source_location where = std::source_location::current()) {
+                           SourcePlace where = SourcePlace::Current()) {
   Console console = MakeTestConsole(keys);
   ExpectEndOfKeys([&] { BrowseItems(console, list, CountOf(list)); }, where);
   return console;
@@ -152,6 +152,48 @@ TEST(ItemScreen, ShowsEveryFieldOfTheOnlyItemWithTheSlotsAtColumn30) {
     EXPECT_EQ(WhereX(console), 1);
     EXPECT_EQ(WhereY(console), 21);
     EXPECT_EQ(Edited(list), std::vector<ItemRecord>{OwnedSword()});
+  }
+}
+
+// `length` letters, "abc...z" over and over.
+std::string Letters(std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST(ItemScreen, CutsALongNameOrPictureNameAtColumn80AndKeepsEveryOtherRow) {
+  ItemList shortList = MakeList({OwnedSword()});
+  const Console reference = BrowseUntilKeysEnd(shortList, "");
+  struct Case {
+    const char* what;
+    void (*lengthen)(ItemRecord&);
+    int row;
+    std::string shown;  // all 80 columns of the row
+  };
+  const Case cases[] = {
+      // The longest picture name, 65 characters after the 16 of the label.
+      {"picture", [](ItemRecord& r) { r.pictureIndex = 154; r.pictureGroup = 102; }, 5,
+       "3. Picture      3 Treasure Chests: 1 cratelike;1 normal;1 normal with Green Cove"},
+      // A name whose zero the scan found far past its 32-byte field.
+      {"name", [](ItemRecord& r) { r.name = Letters(157); }, 3, "1. Name         " + Letters(64)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemRecord item = OwnedSword();
+    c.lengthen(item);
+    ItemList list = MakeList({item});
+    const Console console = BrowseUntilKeysEnd(list, "");
+    EXPECT_EQ(RowBytes(console.screen, c.row), c.shown);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (row != c.row) {
+        EXPECT_EQ(Row(console, row), Row(reference, row)) << "row " << row;
+      }
+    }
+    ExpectRows(console, 17, {"0. Exit & Save"});
+    EXPECT_EQ(WhereX(console), 1);
+    EXPECT_EQ(WhereY(console), 21);
+    EXPECT_EQ(Edited(list), std::vector<ItemRecord>{item});  // only what is shown is cut
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <random>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "generated_save.h"
 #include "record_screen_test.h"
 #include "save_bytes.h"
+#include "source_place.h"
 #include "temp_game_directory.h"
 #include "test_console.h"
 
@@ -62,7 +62,7 @@ std::int32_t CountOf(const MonsterList& list) { return FoundRecordCount(list); }
 
 // Browses the list with `keys` that end while the browser waits for a choice.
 Console BrowseUntilKeysEnd(MonsterList& list, std::string_view keys,
-                           std::source_location where = std::source_location::current()) {
+                           SourcePlace where = SourcePlace::Current()) {
   Console console = MakeTestConsole(keys);
   ExpectEndOfKeys([&] { BrowseMonsters(console, list, CountOf(list)); }, where);
   return console;
@@ -174,6 +174,23 @@ TEST(MonsterScreen, NumbersPastThreeDigitsAreWrittenWhole) {
   Console far = MakeTestConsole("");
   ExpectEndOfKeys([&] { BrowseMonsters(far, one, 1); });
   ExpectRows(far, 7, {"File location: 123456789"});
+}
+
+TEST(MonsterScreen, ALongNameOrClassIsCutAtColumn80AndTheRowsBelowStay) {
+  // A name and a class read far past their fields, as a save without their
+  // zero bytes gives them.
+  const CharacterRecord monster = Monster(std::string(100, 'N'), std::string(69, 'C'), 50);
+  MonsterList list = MakeList({monster, OrcSentry()});
+  const Console console = BrowseUntilKeysEnd(list, "");
+  std::vector<std::string> rows = ScreenRows("Monster number   1 out of   2", monster, 1000);
+  rows[3] = "Name:      " + std::string(69, 'N');
+  rows[4] = "Class:     " + std::string(69, 'C');  // its blank after the class is past column 80
+  ExpectRows(console, 1, rows);
+  ExpectRows(console, 18, {"N. Next Monster "});
+  EXPECT_EQ(Row(console, 19), "");
+  EXPECT_EQ(WhereX(console), 1);
+  EXPECT_EQ(WhereY(console), 19);
+  EXPECT_EQ(Edited(list), (std::vector<CharacterRecord>{monster, OrcSentry()}));
 }
 
 // Keys 1 to 7 open the character screens on the monster shown, whose
