@@ -39,8 +39,8 @@ void CloseEditedSave(EditedSave& save, SaveFile& file) {
 }
 
 void RequirePatternAt(const EditedSave& save, SaveFile& file, const RecordPattern& pattern, RecordOffset anchor) {
-  std::array<std::uint8_t, 24> bytes{};
-  const RecordOffset trigger = anchor - 4;
+  std::array<std::uint8_t, kRecordPatternLength> bytes{};
+  const RecordOffset trigger = TriggerOfAnchor(anchor);
   const bool holds = trigger >= 0 && file.ReadBlock(trigger, bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
                                            static_cast<std::int32_t>(bytes.size()) &&
                      MatchesRecordPattern(pattern, bytes.data());

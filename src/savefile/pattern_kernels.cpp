@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "savefile/record_scan.h"
+#include "savefile/record_pattern.h"
 
 // The vector kernels need x86-64 (SSE2 is part of it); the AVX2 one is built
 // with its own target attribute and run only where the processor has AVX2.
@@ -15,7 +15,7 @@
 namespace brimlo {
 namespace {
 
-constexpr std::size_t kPatternLength = 24;
+constexpr auto kPatternLength = static_cast<std::size_t>(kRecordPatternLength);
 
 // ---------------------------------------------------------------------------
 // Portable: the next occurrence of each trigger byte by memchr, the nearest

@@ -11,10 +11,10 @@ std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgres
   ScanAndLoad<Anchor>(
       file, kPlayerPattern,
       [](RecordOffset trigger, std::uint8_t, const FileBytes&, Anchor&) {
-        return trigger + 4 < kCharacterRecordLead ? HitLoad::kPassOver : HitLoad::kLoaded;
+        return AnchorOfTrigger(trigger) < kCharacterRecordLead ? HitLoad::kPassOver : HitLoad::kLoaded;
       },
       [&](RecordOffset trigger, std::uint8_t, Anchor*) {
-        anchor = trigger + 4;
+        anchor = AnchorOfTrigger(trigger);
         return true;
       },
       progress, options);

@@ -17,12 +17,9 @@
 namespace brimlo {
 namespace {
 
-constexpr std::int32_t kPatternLength = 24;
 constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
-constexpr bool IsPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
-
-static_assert(kScanViewReach >= kPatternLength - 1, "the pattern bytes of a block's last position lie in its reach");
+static_assert(kScanViewReach >= kRecordPatternLength - 1, "the pattern bytes of a block's last position lie in its reach");
 
 // Scans ranges of the file into the slots of a ScanWork: each block of a
 // range is read with the view's lead before it and its reach after it, so
@@ -58,7 +55,7 @@ class RangeScanner {
         file_.ReadShared(static_cast<RecordOffset>(bufferStart), buffer_.data(), wanted);
     // Positions start .. end - 1 of this block are trigger positions to examine.
     const std::int64_t end = std::min<std::int64_t>(bound_, start + options_.blockSize - 1) + 1;
-    if (got - (start - bufferStart) < end - start + kPatternLength - 1) {
+    if (got - (start - bufferStart) < end - start + kRecordPatternLength - 1) {
       FailRuntime(kReadPastEnd, "ReadBlock of \"" + PrintableText(file_.Path()) + "\", byte " +
                                     std::to_string(bufferStart + got) + " (file shrank during the scan)");
     }
@@ -172,16 +169,6 @@ int ThreadCount(const ScanOptions& options, std::int64_t ranges) {
 }
 
 }  // namespace
-
-bool MatchesRecordPattern(const RecordPattern& pattern, const std::uint8_t* bytes) {
-  bool trigger = false;
-  for (int i = 0; i < pattern.triggerCount; ++i) trigger = trigger || bytes[0] == pattern.triggers[i];
-  if (!trigger || bytes[1] != 0 || bytes[2] != 0 || bytes[3] != 0 || !IsPrintable(bytes[4])) return false;
-  for (int i = 5; i < kPatternLength; ++i) {
-    if (bytes[i] != 0 && !IsPrintable(bytes[i])) return false;
-  }
-  return true;
-}
 
 RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWork& work, const ScanProgress& progress,
                            const ScanOptions& options) {

@@ -7,26 +7,10 @@
 
 #include "savefile/pattern_kernels.h"
 #include "savefile/record_fields.h"
+#include "savefile/record_pattern.h"
 #include "savefile/save_file.h"
 
 namespace brimlo {
-
-/// A record starts at position p when byte p is a trigger byte, bytes p + 1
-/// to p + 3 are zero, byte p + 4 (the anchor, the name's first character) is
-/// printable (0x20 to 0x7E), and bytes p + 5 to p + 23 are printable or zero.
-/// Trigger positions 0 through file size - endMargin are examined.
-struct RecordPattern {
-  std::uint8_t triggers[2];
-  int triggerCount;
-  std::int32_t endMargin;
-};
-
-inline constexpr RecordPattern kPlayerPattern{{0x04, 0x6A}, 2, 3000};
-inline constexpr RecordPattern kItemPattern{{0x34, 0x2B}, 2, 700};
-inline constexpr RecordPattern kMonsterPattern{{0x2F, 0x2F}, 1, 700};
-
-/// True when the 24 bytes at bytes[0..23] hold the pattern (trigger included).
-bool MatchesRecordPattern(const RecordPattern& pattern, const std::uint8_t* bytes);
 
 /// The scan examines the file's trigger positions in blocks of this many,
 /// each read with the bytes around it that its hits' views need (a block

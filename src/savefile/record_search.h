@@ -49,10 +49,10 @@ std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, F
   ScanAndLoad<Payload>(
       file, pattern,
       [&prepare](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view, Payload& record) {
-        return prepare(trigger + 4, triggerByte, view, record);
+        return prepare(AnchorOfTrigger(trigger), triggerByte, view, record);
       },
       [&](RecordOffset trigger, std::uint8_t triggerByte, Payload* loaded) {
-        const RecordOffset anchor = trigger + 4;
+        const RecordOffset anchor = AnchorOfTrigger(trigger);
         if (loaded) {
           InsertFoundRecord(list, anchor, std::move(*loaded));
           ++count;
