@@ -14,9 +14,13 @@
 #include <tuple>
 
 #include "generated_save.h"
+#include "record_files.h"
 #include "temp_game_directory.h"
 
 namespace brimlo::bench {
+
+using test::LoadCharacterRecord;
+using test::StoreCharacterRecord;
 namespace {
 
 // Holds the files written so far; its directory is removed at exit.

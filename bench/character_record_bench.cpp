@@ -4,10 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_saves.h"
+#include "record_files.h"
 #include "savefile/character_record.h"
 #include "savefile/save_file.h"
 
 namespace brimlo::bench {
+
+using test::LoadCharacterRecord;
+using test::StoreCharacterRecord;
 namespace {
 
 constexpr std::size_t kRecordSaveSize = 300 * 1024;

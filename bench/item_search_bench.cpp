@@ -33,6 +33,7 @@
 #include "savefile/kept_record.h"
 #include "savefile/monster_search.h"
 #include "savefile/record_scan.h"
+#include "savefile/save.h"
 #include "savefile/save_file.h"
 
 namespace brimlo::bench {
@@ -42,7 +43,6 @@ constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kIoBlock = kMiB;
 constexpr std::int64_t kCacheLine = 64;
 
-using ItemList = FoundRecordList<ItemRecord>;
 
 enum class Filler { kGenerated, kSmallNumbers };
 
@@ -285,21 +285,11 @@ WriteBackLists MakeWriteBackLists(const ItemSave& save) {
   return lists;
 }
 
-// The item editor's write-back as it runs when it leaves: see whether any
-// item changed, then one open file, one store per changed item, close.
+// The item editor's write-back as it runs when it leaves: the Save's store
+// of the changed items (without a backup), its checks included.
 void WriteBackItemList(const std::string& path, ItemList& list) {
-  bool anyChanged = false;
-  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
-    anyChanged = anyChanged || node->record.Changed();
-  }
-  if (!anyChanged) return;
-  const DeferInterrupts wholeWriteBack;
-  SaveFile file;
-  file.Open(path);
-  WriteBackFoundRecords(list, [&file](RecordOffset anchor, const ItemRecord& item) {
-    StoreItemRecord(file, anchor, item);
-  });
-  file.Close();
+  Save save(path, PosixHost(), false);
+  save.StoreChanged(list);
 }
 
 // Writes the file's dirty pages out with the clock stopped, so that the

@@ -30,6 +30,7 @@
 #include "base/runtime_error.h"
 #include "fuzz_support.h"
 #include "generated_save.h"
+#include "record_files.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "savefile/item_record.h"
@@ -99,7 +100,7 @@ struct CharacterKind {
   using Record = CharacterRecord;
   static Record Load(SaveFile& file, RecordOffset anchor) { return brimlo::LoadCharacterRecord(file, anchor); }
   static Record Load(const std::string& path, RecordOffset anchor) {
-    return brimlo::LoadCharacterRecord(path, anchor);
+    return brimlo::test::LoadCharacterRecord(path, anchor);
   }
   static std::optional<Record> LoadFrom(const FileBytes& view, RecordOffset anchor) {
     return brimlo::LoadCharacterRecordFrom(view, anchor);
@@ -109,7 +110,7 @@ struct CharacterKind {
   }
   static bool HasPathForms() { return true; }
   static void Store(const std::string& path, RecordOffset anchor, const Record& r) {
-    brimlo::StoreCharacterRecord(path, anchor, r);
+    brimlo::test::StoreCharacterRecord(path, anchor, r);
   }
   static Extent ExtentIn(const Bytes& bytes, RecordOffset anchor) { return CharacterExtent(bytes, anchor); }
   static RecordOffset SmallestAnchor() { return brimlo::kCharacterRecordLead; }

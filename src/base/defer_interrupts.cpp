@@ -20,7 +20,7 @@ DeferInterrupts::DeferInterrupts() : unwinding_(std::uncaught_exceptions()) {
   if (deferDepth++ > 0) return;
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (int signal : kEndingSignals) sigaddset(&blocked, signal);
+  for (int signal : kHeldSignals) sigaddset(&blocked, signal);
   sigprocmask(SIG_BLOCK, &blocked, &previous_);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Keeps a record write whole when the user interrupts the program.
+// Keeps a record write whole when the user interrupts or stops the program.
 #include <signal.h>
 
 namespace brimlo {
@@ -7,7 +7,12 @@ namespace brimlo {
 /// The signals that end the program: Ctrl-C, Ctrl-\, a hang-up and a kill.
 inline constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
-/// While one of these lives, the ending signals wait; when it goes, one
+/// The signals a DeferInterrupts holds: the ending ones, and Ctrl-Z, which
+/// would stop the program between two writes of a store and let it go on
+/// after `fg` without looking at the file again.
+inline constexpr int kHeldSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
+
+/// While one of these lives, the held signals wait; when it goes, one
 /// that arrived meanwhile takes effect, after the write it guarded. One made
 /// while another lives changes nothing: the signals wait until the
 /// outermost one goes. They go in the reverse order of their making, as

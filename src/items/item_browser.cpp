@@ -12,8 +12,7 @@
 #include "items/item_attributes.h"
 #include "items/item_classes.h"
 #include "pictures/picture_names.h"
-#include "savefile/item_search.h"
-#include "savefile/save_file.h"
+#include "savefile/save.h"
 
 namespace brimlo {
 namespace {
@@ -230,17 +229,13 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
   }
 }
 
-void RunItemEditor(Console& console, EditedSave& save) {
+void RunItemEditor(Console& console, Save& save) {
   ItemList list;
-  std::int32_t count = 0;
-  SaveFile file;
-  OpenEditedSave(save, file);
   RunSearchScreen(console, "Searching for Item Data (this will take a while)",
-                  [&](const SearchProgress& progress) { count = SearchItemRecords(file, list, progress); });
-  CloseEditedSave(save, file);
-  if (count > 0) {
+                  [&](const SearchProgress& progress) { list = save.FindItems(progress); });
+  if (const std::int32_t count = FoundRecordCount(list); count > 0) {
     BrowseItems(console, list, count);
-    WriteBackFoundRecords(save, list, StoreItemRecord, kItemPattern);
+    save.StoreChanged(list);
     return;
   }
   ShowNothingFound(console, "No Items Found");

@@ -7,18 +7,16 @@
 #include "console/console.h"
 #include "savefile/found_record_list.h"
 #include "savefile/item_record.h"
-#include "savefile/save_backup.h"
+#include "savefile/save.h"
 
 namespace brimlo {
 
-using ItemList = FoundRecordList<ItemRecord>;
-
-/// Searches the save at save.path for every item under the search screen; with
+/// Searches the save for every item under the search screen; with
 /// items found, browses them and then writes back each item the user changed,
 /// at its own anchor; with none, writes "No Items Found" below the search and
 /// waits for one key. The file is open only during the search and the
 /// write-back. Ends the program with a runtime error on a file failure.
-void RunItemEditor(Console& console, EditedSave& save);
+void RunItemEditor(Console& console, Save& save);
 
 /// The item screen on the list's first item, until "0": keys 1 to 9 and A to
 /// M edit the current item's fields, N and P move to the next or previous

@@ -6,8 +6,7 @@
 #include "console/field_editors.h"
 #include "console/screen_kit.h"
 #include "console/search_screen.h"
-#include "savefile/monster_search.h"
-#include "savefile/save_file.h"
+#include "savefile/save.h"
 
 namespace brimlo {
 namespace {
@@ -61,19 +60,13 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
   }
 }
 
-void RunMonsterEditor(Console& console, EditedSave& save) {
+void RunMonsterEditor(Console& console, Save& save) {
   MonsterList list;
-  std::int32_t count = 0;
-  SaveFile file;
-  OpenEditedSave(save, file);
   RunSearchScreen(console, "Searching for Monster Data (this will take a while)",
-                  [&](const SearchProgress& progress) { count = SearchMonsterRecords(file, list, progress); });
-  CloseEditedSave(save, file);
-  if (count > 0) {
+                  [&](const SearchProgress& progress) { list = save.FindMonsters(progress); });
+  if (const std::int32_t count = FoundRecordCount(list); count > 0) {
     BrowseMonsters(console, list, count);
-    WriteBackFoundRecords(save, list, [](SaveFile& saveFile, RecordOffset anchor, const CharacterRecord& monster) {
-      StoreCharacterRecord(saveFile, anchor, monster);
-    }, kMonsterPattern);
+    save.StoreChanged(list);
     return;
   }
   ShowNothingFound(console, "No Monsters Found");

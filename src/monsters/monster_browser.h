@@ -8,18 +8,16 @@
 #include "console/console.h"
 #include "savefile/character_record.h"
 #include "savefile/found_record_list.h"
-#include "savefile/save_backup.h"
+#include "savefile/save.h"
 
 namespace brimlo {
 
-using MonsterList = FoundRecordList<CharacterRecord>;
-
-/// Searches the save at save.path for every monster under the search screen;
+/// Searches the save for every monster under the search screen;
 /// with monsters found, browses them and then writes back each monster the
 /// user changed, at its own anchor; with none, writes "No Monsters Found"
 /// below the search and waits for one key. The file is open only during the
 /// search and the write-back. The player's record is never touched.
-void RunMonsterEditor(Console& console, EditedSave& save);
+void RunMonsterEditor(Console& console, Save& save);
 
 /// The monster screen on the list's first monster, until "0": keys 1 to 7
 /// open the character screens on the current monster's record, N and P move

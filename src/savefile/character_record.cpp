@@ -104,21 +104,11 @@ void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRe
   WalkCharacterRecord(writer, record);
 }
 
-CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOffset anchor) {
-  SaveFile file;
-  file.Open(savePath);
-  CharacterRecord record = LoadCharacterRecord(file, anchor);
-  file.Close();
-  return record;
-}
-
-void StoreCharacterRecord(const std::string& savePath, RecordOffset anchor, const CharacterRecord& record) {
-  // Held over the close too, where the bytes reach the file.
-  const DeferInterrupts wholeRecord;
-  SaveFile file;
-  file.Open(savePath);
-  StoreCharacterRecord(file, anchor, record);
-  file.Close();
+std::vector<ByteSpan> CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record) {
+  std::vector<ByteSpan> spans;
+  SpanRecorder recorder{anchor, spans};
+  WalkCharacterRecord(recorder, record);
+  return spans;
 }
 
 }  // namespace brimlo

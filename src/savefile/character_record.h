@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "savefile/record_fields.h"
 #include "savefile/save_file.h"
@@ -75,12 +76,11 @@ std::optional<CharacterRecord> LoadCharacterRecordFrom(const FileBytes& view, Re
 /// wait until the record is written whole into the channel; its bytes reach
 /// the file when the channel writes them out (at the latest on Close, see
 /// SaveFile), so a caller that must not lose them to an ending signal holds
-/// a DeferInterrupts over the store and the Close, as the path form does.
+/// a DeferInterrupts over the store and the Close, as the Save's store does.
 void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record);
 
-/// The same on the save at path: opens it, loads or stores, closes it. The
-/// store holds the ending signals back until the file is closed.
-CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOffset anchor);
-void StoreCharacterRecord(const std::string& savePath, RecordOffset anchor, const CharacterRecord& record);
+/// The bytes StoreCharacterRecord writes, as spans in the order it writes
+/// them (adjacent ones joined): the fields only, never a byte between them.
+std::vector<ByteSpan> CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record);
 
 }  // namespace brimlo

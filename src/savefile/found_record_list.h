@@ -5,11 +5,9 @@
 #include <iterator>
 #include <list>
 #include <utility>
-#include <vector>
 
 #include "savefile/kept_record.h"
 #include "savefile/save_file.h"
-#include "savefile/save_store.h"
 
 namespace brimlo {
 
@@ -41,16 +39,6 @@ void InitFoundRecordList(FoundRecordList<Payload>& list) {
   list.nodes.clear();
   list.nodes.push_back({kFoundRecordHeadKey, KeptRecord<Payload>(Payload{})});
   list.nodes.push_back({kFoundRecordTailKey, KeptRecord<Payload>(Payload{})});
-}
-
-/// The first node, from the head on, whose key is not less than key (the
-/// tail at the latest), and whether its key equals key.
-template <typename Payload>
-std::pair<typename FoundRecordList<Payload>::Link, bool> LocateFoundRecord(FoundRecordList<Payload>& list,
-                                                                            RecordOffset key) {
-  auto node = list.nodes.begin();
-  while (node->key < key) ++node;
-  return {node, node->key == key};
 }
 
 /// Adds a node holding key and record just before the first node whose key
@@ -112,38 +100,10 @@ void StepToPreviousFoundRecord(FoundRecordCursor<Payload>& cursor) {
   --cursor.number;
 }
 
-/// Visits the real nodes from first to last and calls store(key, record)
-/// for each one whose record the user changed; returns how many it stored.
-/// An unchanged record is left alone, so leaving without edits leaves the
-/// file as it was.
-template <typename Payload, typename Store>
-int WriteBackFoundRecords(FoundRecordList<Payload>& list, Store store) {
-  int stored = 0;
-  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
-    if (!node->record.Changed()) continue;
-    store(node->key, node->record.edited);
-    ++stored;
-  }
-  return stored;
-}
-
-/// The same on the save a run edits, as one StoreEditedSave: nothing is
-/// written to a save that changed since the run read it, or where a changed
-/// record's anchor no longer holds pattern; the first write of the run backs
-/// the save up first.
-template <typename Payload, typename Store>
-int WriteBackFoundRecords(EditedSave& save, FoundRecordList<Payload>& list, Store store,
-                          const RecordPattern& pattern) {
-  std::vector<RecordOffset> anchors;
-  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
-    if (node->record.Changed()) anchors.push_back(node->key);
-  }
-  if (anchors.empty()) return 0;
-  int stored = 0;
-  StoreEditedSave(save, pattern, anchors, [&](SaveFile& file) {
-    stored = WriteBackFoundRecords(list, [&](RecordOffset key, const Payload& record) { store(file, key, record); });
-  });
-  return stored;
+/// The number of real records in the list.
+template <typename Payload>
+std::int32_t FoundRecordCount(const FoundRecordList<Payload>& list) {
+  return static_cast<std::int32_t>(list.nodes.size()) - 2;
 }
 
 }  // namespace brimlo

@@ -1,6 +1,5 @@
 #include "savefile/host_paths.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,36 +39,37 @@ std::string ParentOf(const std::string& path) {
 
 // Closes the descriptor when it goes, also as a runtime error unwinds.
 struct ClosedOnExit {
+  const Host& host;
   int fd;
-  ~ClosedOnExit() { ::close(fd); }
+  ~ClosedOnExit() { host.close(fd); }
 };
 
 }  // namespace
 
-std::string ReadSaveName(const std::string& path) {
+std::string ReadSaveName(const Host& host, const std::string& path) {
   // Non-blocking, so that a FIFO under the name file's name cannot hang the
   // open; anything but a regular file is refused below.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = host.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
     struct stat parent {};
-    if (error == ENOENT && (::stat(ParentOf(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
+    if (error == ENOENT && (host.stat(ParentOf(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
       FailNameFile(kPathNotFound, path, "Open", 0, std::strerror(error));
     }
     FailNameFile(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, std::strerror(error));
   }
-  const ClosedOnExit closer{fd};
+  const ClosedOnExit closer{host, fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, std::strerror(errno));
+  if (host.fstat(fd, &st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) FailNameFile(kAccessDenied, path, "Open", 0, "not a regular file");
 
   std::string name;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = host.read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "ReadByte", static_cast<long long>(name.size()),
@@ -82,12 +82,12 @@ std::string ReadSaveName(const std::string& path) {
   }
 }
 
-std::string GivenGameDirectory(const std::string& argument) {
+std::string GivenGameDirectory(const Host& host, const std::string& argument) {
   // A relative directory stays relative, so the paths opened below it work
   // however long the current directory's own path is.
   std::string directory = argument;
   struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0) {
+  if (host.stat(directory.c_str(), &st) != 0) {
     FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
                                    std::strerror(errno) + ")");
   }
@@ -99,11 +99,11 @@ std::string GivenGameDirectory(const std::string& argument) {
   return directory;
 }
 
-std::string ResolveEntry(const std::string& directory, std::string_view name) {
+std::string ResolveEntry(const Host& host, const std::string& directory, std::string_view name) {
   std::string found;
-  if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view entryName = entry->d_name;
+  std::vector<std::string> names;
+  if (host.readDirectory(directory.empty() ? "." : directory.c_str(), names) == 0) {
+    for (const std::string& entryName : names) {
       if (!SameIgnoringCase(entryName, name)) continue;
       if (entryName == name) {
         found = entryName;
@@ -111,24 +111,23 @@ std::string ResolveEntry(const std::string& directory, std::string_view name) {
       }
       if (found.empty() || entryName < found) found = entryName;
     }
-    ::closedir(dir);
   }
   return directory + (found.empty() ? std::string(name) : found);
 }
 
-std::string SlotFilePath(const std::string& gameDirectory, int slot, std::string_view fileName) {
-  const std::string slotDirectory = ResolveEntry(gameDirectory, "save" + std::to_string(slot)) + "/";
-  return ResolveEntry(slotDirectory, fileName);
+std::string SlotFilePath(const Host& host, const std::string& gameDirectory, int slot, std::string_view fileName) {
+  const std::string slotDirectory = ResolveEntry(host, gameDirectory, "save" + std::to_string(slot)) + "/";
+  return ResolveEntry(host, slotDirectory, fileName);
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const Host& host, const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return host.stat(path.c_str(), &st) == 0;
 }
 
-SaveFileCheck CheckSaveFile(const std::string& path) {
+SaveFileCheck CheckSaveFile(const Host& host, const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return SaveFileCheck::kMissing;
+  if (host.stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return SaveFileCheck::kMissing;
   if (st.st_size > std::numeric_limits<std::int32_t>::max()) return SaveFileCheck::kTooLarge;
   return SaveFileCheck::kUsable;
 }

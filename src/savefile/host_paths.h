@@ -4,24 +4,26 @@
 #include <string>
 #include <string_view>
 
+#include "savefile/host.h"
+
 namespace brimlo {
 
 /// A game directory given on the command line as a host path ending in '/'
 /// (a relative one stays relative to the current directory). One that does not
 /// name a directory fails with code 3 (path not found).
-std::string GivenGameDirectory(const std::string& argument);
+std::string GivenGameDirectory(const Host& host, const std::string& argument);
 
 /// directory + the entry named `name`, matched without regard to case
 /// ("SAVE2", "save2" and "Save2" all match "save2"). An exact match wins,
 /// then the first match in byte order; with no match, directory + name.
-std::string ResolveEntry(const std::string& directory, std::string_view name);
+std::string ResolveEntry(const Host& host, const std::string& directory, std::string_view name);
 
 /// The path of a file in slot directory "save<slot>" (slot 0 to 5), each
-/// part found case-insensitively, e.g. SlotFilePath(dir, 2, "savetree.dat").
-std::string SlotFilePath(const std::string& gameDirectory, int slot, std::string_view fileName);
+/// part found case-insensitively, e.g. SlotFilePath(host, dir, 2, "savetree.dat").
+std::string SlotFilePath(const Host& host, const std::string& gameDirectory, int slot, std::string_view fileName);
 
 /// True when path names an existing entry of any kind: a file of any kind or a directory.
-bool FileExists(const std::string& path);
+bool FileExists(const Host& host, const std::string& path);
 
 /// The save's display name in a slot's name file: its bytes up to the first
 /// zero byte or the end of the file. The file is opened for reading only,
@@ -29,7 +31,7 @@ bool FileExists(const std::string& path);
 /// on a FIFO; anything but a regular file fails with code 5 (access denied),
 /// a host error with its code ("Open of "PATH", byte 0 (...)" or
 /// "ReadByte of "PATH", byte N (...)"), a missing directory with code 3.
-std::string ReadSaveName(const std::string& path);
+std::string ReadSaveName(const Host& host, const std::string& path);
 
 enum class SaveFileCheck {
   kUsable,    // an existing regular file under 2 GiB
@@ -38,6 +40,6 @@ enum class SaveFileCheck {
 };
 
 /// The save-file test: only an existing regular file counts as a save.
-SaveFileCheck CheckSaveFile(const std::string& path);
+SaveFileCheck CheckSaveFile(const Host& host, const std::string& path);
 
 }  // namespace brimlo

@@ -63,4 +63,11 @@ void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& reco
   WalkItemRecord(writer, std::as_const(record));
 }
 
+std::vector<ByteSpan> ItemRecordSpans(RecordOffset anchor, const ItemRecord& record) {
+  std::vector<ByteSpan> spans;
+  SpanRecorder recorder{anchor, spans};
+  WalkItemRecord(recorder, record);
+  return spans;
+}
+
 }  // namespace brimlo

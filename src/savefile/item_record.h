@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "savefile/record_fields.h"
 #include "savefile/save_file.h"
@@ -66,5 +67,8 @@ std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset
 /// field from +32 to +106, into the open file. Signals that end the program
 /// wait until the record is written whole.
 void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& record);
+
+/// The bytes StoreItemRecord writes, as spans (adjacent ones joined).
+std::vector<ByteSpan> ItemRecordSpans(RecordOffset anchor, const ItemRecord& record);
 
 }  // namespace brimlo

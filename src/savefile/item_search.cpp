@@ -7,7 +7,7 @@
 namespace brimlo {
 
 std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress,
-                               const ScanOptions& options) {
+                               const ScanOptions& options, const NotePattern& note) {
   InitFoundRecordList(list);
   TextEndFinder textEnds(file);
   return CollectFoundRecords(
@@ -29,7 +29,7 @@ std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list
         record.ownerTag = trigger;
         return record;
       },
-      progress, options);
+      progress, options, note);
 }
 
 }  // namespace brimlo

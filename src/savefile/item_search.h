@@ -15,8 +15,9 @@ namespace brimlo {
 /// under its anchor. A hit whose name runs to the end of the file without a
 /// zero byte is no record and is passed over. progress is told how far the
 /// scan has come (see ScanProgress); options say how the scan runs (the
-/// defaults serve the program). Returns the number of items found.
+/// defaults serve the program); note, when given, is told each kept hit's trigger and pattern
+/// bytes. Returns the number of items found.
 std::int32_t SearchItemRecords(SaveFile& file, FoundRecordList<ItemRecord>& list, const ScanProgress& progress,
-                               const ScanOptions& options = {});
+                               const ScanOptions& options = {}, const NotePattern& note = {});
 
 }  // namespace brimlo

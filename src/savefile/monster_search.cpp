@@ -7,7 +7,7 @@
 namespace brimlo {
 
 std::int32_t SearchMonsterRecords(SaveFile& file, FoundRecordList<CharacterRecord>& list,
-                                  const ScanProgress& progress, const ScanOptions& options) {
+                                  const ScanProgress& progress, const ScanOptions& options, const NotePattern& note) {
   InitFoundRecordList(list);
   TextEndFinder textEnds(file);
   return CollectFoundRecords(
@@ -28,7 +28,7 @@ std::int32_t SearchMonsterRecords(SaveFile& file, FoundRecordList<CharacterRecor
         }
         return LoadCharacterRecord(file, anchor);
       },
-      progress, options);
+      progress, options, note);
 }
 
 }  // namespace brimlo

@@ -16,8 +16,10 @@ namespace brimlo {
 /// the start of the file), or its name or class running to the end of the
 /// file without a zero byte. progress is told how far the scan has come (see
 /// ScanProgress); options say how the scan runs (the defaults serve the
-/// program). Returns the number of monsters found.
+/// program); note, when given, is told each kept hit's trigger and pattern
+/// bytes. Returns the number of monsters found.
 std::int32_t SearchMonsterRecords(SaveFile& file, FoundRecordList<CharacterRecord>& list,
-                                  const ScanProgress& progress, const ScanOptions& options = {});
+                                  const ScanProgress& progress, const ScanOptions& options = {},
+                                  const NotePattern& note = {});
 
 }  // namespace brimlo

@@ -5,7 +5,7 @@
 namespace brimlo {
 
 std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgress& progress,
-                                               const ScanOptions& options) {
+                                               const ScanOptions& options, const NotePattern& note) {
   struct Anchor {};
   std::optional<RecordOffset> anchor;
   ScanAndLoad<Anchor>(
@@ -13,8 +13,9 @@ std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgres
       [](RecordOffset trigger, std::uint8_t, const FileBytes&, Anchor&) {
         return AnchorOfTrigger(trigger) < kCharacterRecordLead ? HitLoad::kPassOver : HitLoad::kLoaded;
       },
-      [&](RecordOffset trigger, std::uint8_t, Anchor*) {
+      [&](RecordOffset trigger, const PatternBytes& pattern, Anchor*) {
         anchor = AnchorOfTrigger(trigger);
+        if (note) note(trigger, pattern);
         return true;
       },
       progress, options);

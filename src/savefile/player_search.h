@@ -13,8 +13,9 @@ namespace brimlo {
 /// tells it, its last figure the last multiple of 256 examined. A match
 /// whose anchor is below 216 cannot be a record (its location fields would
 /// lie before the file) and is passed over. options say how the scan runs
-/// (the defaults serve the program).
+/// (the defaults serve the program). note, when given, is told the hit's
+/// trigger and pattern bytes.
 std::optional<RecordOffset> SearchPlayerRecord(SaveFile& file, const ScanProgress& progress,
-                                               const ScanOptions& options = {});
+                                               const ScanOptions& options = {}, const NotePattern& note = {});
 
 }  // namespace brimlo

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "savefile/save_file.h"
 
@@ -126,6 +127,46 @@ struct FieldWriter {
   void Word(std::int16_t value) { file.WriteWord(static_cast<std::uint16_t>(value)); }
   void Word(std::uint16_t value) { file.WriteWord(value); }
   void Byte(std::uint8_t value) { file.WriteByte(value); }
+};
+
+/// The bytes from `from` up to but not including `to`.
+struct ByteSpan {
+  RecordOffset from;
+  RecordOffset to;
+  bool operator==(const ByteSpan&) const = default;
+};
+
+/// Notes the bytes each field's store writes, at anchor + the offset last
+/// sought, without writing them: the spans of a record's store, a span
+/// that meets or overlaps the one before it joined to it.
+struct SpanRecorder {
+  SpanRecorder(RecordOffset recordAnchor, std::vector<ByteSpan>& into) : anchor(recordAnchor), spans(into) {}
+
+  RecordOffset anchor;
+  std::vector<ByteSpan>& spans;
+
+  void Seek(RecordOffset offset) { at_ = anchor + offset; }
+  /// The text, then zeros up to width + 1 bytes (SaveFile::WriteText).
+  void Text(const std::string& text, int width) {
+    Take(std::max<RecordOffset>(static_cast<RecordOffset>(text.size()), width + 1));
+  }
+  void Long(std::int32_t) { Take(4); }
+  void Word(std::int16_t) { Take(2); }
+  void Word(std::uint16_t) { Take(2); }
+  void Byte(std::uint8_t) { Take(1); }
+
+ private:
+  void Take(RecordOffset count) {
+    const ByteSpan span{at_, at_ + count};
+    at_ += count;
+    if (!spans.empty() && span.from <= spans.back().to && span.to >= spans.back().from) {
+      spans.back() = {std::min(spans.back().from, span.from), std::max(spans.back().to, span.to)};
+      return;
+    }
+    spans.push_back(span);
+  }
+
+  RecordOffset at_ = 0;
 };
 
 }  // namespace brimlo

@@ -2,6 +2,7 @@
 // The byte pattern that marks a record in a save, in one place: the three
 // kinds' trigger bytes and margins, the pattern's length, and where a
 // record's anchor lies from its trigger.
+#include <array>
 #include <cstdint>
 
 #include "savefile/save_file.h"
@@ -24,6 +25,9 @@ inline constexpr RecordPattern kMonsterPattern{{0x2F, 0x2F}, 1, 700};
 
 /// The bytes a pattern covers, from its trigger on.
 inline constexpr std::int32_t kRecordPatternLength = 24;
+
+/// The pattern's bytes as they lie in a file, from the trigger on.
+using PatternBytes = std::array<std::uint8_t, kRecordPatternLength>;
 
 /// A record's anchor (its name's first character) lies this far after its trigger.
 inline constexpr RecordOffset kAnchorAfterTrigger = 4;

@@ -248,7 +248,7 @@ RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const 
   return ScanAndLoad<NoRecord>(
       file, pattern,
       [](RecordOffset, std::uint8_t, const FileBytes&, NoRecord&) { return HitLoad::kLoaded; },
-      [&onHit](RecordOffset trigger, std::uint8_t triggerByte, NoRecord*) { return onHit(trigger, triggerByte); },
+      [&onHit](RecordOffset trigger, const PatternBytes& pattern, NoRecord*) { return onHit(trigger, pattern[0]); },
       progress, options);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The record scans: find records in a save by their byte pattern.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ struct ScanOptions {
 /// Always called on the thread that runs the scan.
 using ScanProgress = std::function<void(RecordOffset figure)>;
 
+/// Told, on the calling thread, the trigger and the pattern bytes of each
+/// record a search keeps, in ascending order.
+using NotePattern = std::function<void(RecordOffset trigger, const PatternBytes& pattern)>;
+
 /// The progress figure a byte-by-byte scan ends on: the last multiple of 256
 /// at or before the last position examined.
 inline RecordOffset ProgressFigure(RecordOffset lastExamined) { return lastExamined - lastExamined % 256; }
@@ -90,16 +95,17 @@ RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWor
 
 /// A scan that loads the record at each hit: prepare(trigger, triggerByte,
 /// view, record) runs on the scan's threads and loads the record from the
-/// view into record when it can (it must touch nothing shared); take(trigger,
-/// triggerByte, record) runs on the calling thread, in ascending order, for
-/// every hit not passed over, with record null for a kLoadFromFile, and
-/// returns true to end the scan there.
+/// view into record when it can (it must touch nothing shared);
+/// take(trigger, pattern, record) runs on the calling thread, in ascending
+/// order, for every hit not passed over, with the hit's pattern bytes as
+/// the scan read them and record null for a kLoadFromFile, and returns true
+/// to end the scan there.
 template <typename Payload, typename Prepare, typename Take>
 RecordOffset ScanAndLoad(SaveFile& file, const RecordPattern& pattern, Prepare prepare, Take take,
                          const ScanProgress& progress, const ScanOptions& options = {}) {
   struct Hit {
     RecordOffset trigger;
-    std::uint8_t triggerByte;
+    PatternBytes pattern;
     bool fromFile;
     Payload record;
   };
@@ -113,14 +119,15 @@ RecordOffset ScanAndLoad(SaveFile& file, const RecordPattern& pattern, Prepare p
       Payload record{};
       const HitLoad load = prepare(trigger, triggerByte, view, record);
       if (load == HitLoad::kPassOver) return;
-      slots[static_cast<std::size_t>(slot)].push_back(
-          Hit{trigger, triggerByte, load == HitLoad::kLoadFromFile, std::move(record)});
+      Hit& hit = slots[static_cast<std::size_t>(slot)].emplace_back(
+          Hit{trigger, {}, load == HitLoad::kLoadFromFile, std::move(record)});
+      std::copy_n(view.bytes.begin() + (trigger - view.first), kRecordPatternLength, hit.pattern.begin());
     }
     RecordOffset Deliver(int slot) override {
       std::vector<Hit>& hits = slots[static_cast<std::size_t>(slot)];
       RecordOffset stoppedAt = -1;
       for (Hit& hit : hits) {
-        if (take(hit.trigger, hit.triggerByte, hit.fromFile ? nullptr : &hit.record)) {
+        if (take(hit.trigger, hit.pattern, hit.fromFile ? nullptr : &hit.record)) {
           stoppedAt = hit.trigger;
           break;
         }

@@ -40,26 +40,29 @@ class TextEndFinder {
 /// the bytes the scan holds around the hit (see ScanAndLoad) or passes the
 /// hit over; a record that runs past them is asked of loadFromFile(anchor,
 /// triggerByte) on the calling thread, which may decline it (std::nullopt).
+/// note, when given, is told each added record's trigger and pattern bytes.
 /// Returns how many records were added.
 template <typename Payload, typename Prepare, typename LoadFromFile>
 std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, FoundRecordList<Payload>& list,
                                  Prepare prepare, LoadFromFile loadFromFile, const ScanProgress& progress,
-                                 const ScanOptions& options = {}) {
+                                 const ScanOptions& options, const NotePattern& note) {
   std::int32_t count = 0;
   ScanAndLoad<Payload>(
       file, pattern,
       [&prepare](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view, Payload& record) {
         return prepare(AnchorOfTrigger(trigger), triggerByte, view, record);
       },
-      [&](RecordOffset trigger, std::uint8_t triggerByte, Payload* loaded) {
+      [&](RecordOffset trigger, const PatternBytes& bytes, Payload* loaded) {
         const RecordOffset anchor = AnchorOfTrigger(trigger);
         if (loaded) {
           InsertFoundRecord(list, anchor, std::move(*loaded));
-          ++count;
-        } else if (std::optional<Payload> record = loadFromFile(anchor, triggerByte)) {
+        } else if (std::optional<Payload> record = loadFromFile(anchor, bytes[0])) {
           InsertFoundRecord(list, anchor, std::move(*record));
-          ++count;
+        } else {
+          return false;
         }
+        ++count;
+        if (note) note(trigger, bytes);
         return false;  // every hit, to the end of the file
       },
       progress, options);

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "base/runtime_error.h"
-#include "savefile/host_files.h"
 
 namespace brimlo {
 namespace {
@@ -61,16 +60,17 @@ std::string ParentDirectory(const std::string& path) {
 // what it still buffers is dropped, as the failure ends the run.
 SaveFile::~SaveFile() { Discard(); }
 
+std::string FilePlace(std::string_view operation, const std::string& path, std::int64_t at) {
+  return std::string(operation) + " of \"" + PrintableText(path) + "\", byte " + std::to_string(at);
+}
+
 void SaveFile::Fail(int code, std::string_view operation, RecordOffset at) const {
-  FailRuntime(code, std::string(operation) + " of \"" + PrintableText(path_) + "\", byte " +
-                        std::to_string(at));
+  FailRuntime(code, FilePlace(operation, path_, at));
 }
 
 void SaveFile::FailErrno(int error, HostOperation kind, std::string_view operation,
                          std::int64_t at) const {
-  FailRuntime(HostErrorCode(kind, error),
-              std::string(operation) + " of \"" + PrintableText(path_) + "\", byte " +
-                  std::to_string(at) + " (" + std::strerror(error) + ")");
+  FailRuntime(HostErrorCode(kind, error), FilePlace(operation, path_, at) + " (" + std::strerror(error) + ")");
 }
 
 void SaveFile::RequireOpen(std::string_view operation) const {
@@ -84,7 +84,7 @@ void SaveFile::Open(const std::string& path) {
   windowLength_ = 0;
   dirtyFrom_ = dirtyTo_ = 0;
   wrote_ = false;
-  const HostFileCalls& host = HostFiles();
+  const Host& host = *host_;
   // Non-blocking, so that a FIFO or device under a save's name cannot hang
   // the open; anything but a regular file is refused below.
   int fd;
@@ -95,38 +95,39 @@ void SaveFile::Open(const std::string& path) {
     const int error = errno;
     if (error == ENOENT) {
       struct stat parent {};
-      if (::stat(ParentDirectory(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
-        FailRuntime(kPathNotFound, "Open of \"" + PrintableText(path) + "\", byte 0 (" +
+      if (host.stat(ParentDirectory(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
+        FailRuntime(kPathNotFound, FilePlace("Open", path, 0) + " (" +
                                        std::strerror(error) + ")");
       }
     }
     FailRuntime(HostErrorCode(HostOperation::kOpen, error),
-                "Open of \"" + PrintableText(path) + "\", byte 0 (" + std::strerror(error) + ")");
+                FilePlace("Open", path, 0) + " (" + std::strerror(error) + ")");
   }
   struct stat st {};
   if (host.fstat(fd, &st) != 0) {
     const int error = errno;
     host.close(fd);
     FailRuntime(HostErrorCode(HostOperation::kRead, error),
-                "Open of \"" + PrintableText(path) + "\", byte 0 (" + std::strerror(error) + ")");
+                FilePlace("Open", path, 0) + " (" + std::strerror(error) + ")");
   }
   if (!S_ISREG(st.st_mode)) {
     host.close(fd);
-    FailRuntime(kAccessDenied, "Open of \"" + PrintableText(path) + "\", byte 0 (not a regular file)");
+    FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (not a regular file)");
   }
   // A file nobody may write is read-only, also for a user (root) whom the
   // system would let write it anyway: the save stays as its owner marked it.
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     host.close(fd);
-    FailRuntime(kAccessDenied, "Open of \"" + PrintableText(path) + "\", byte 0 (read-only file)");
+    FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (read-only file)");
   }
   if (st.st_size > std::numeric_limits<RecordOffset>::max()) {
     host.close(fd);
-    FailRuntime(kAccessDenied, "Open of \"" + PrintableText(path) + "\", byte 0 (file of 2 GiB or more)");
+    FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (file of 2 GiB or more)");
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
+  mode_ = st.st_mode;
   size_ = static_cast<RecordOffset>(st.st_size);
 }
 
@@ -138,14 +139,14 @@ void SaveFile::Close() {
   windowLength_ = 0;
   // A close that fails after writes may have lost them; after reads only, it
   // failed to finish reading.
-  if (HostFiles().close(fd) != 0 && errno != EINTR) {
+  if (host_->close(fd) != 0 && errno != EINTR) {
     FailErrno(errno, wrote_ ? HostOperation::kWrite : HostOperation::kRead, "Close", position_);
   }
 }
 
 void SaveFile::Discard() {
   if (fd_ < 0) return;
-  HostFiles().close(fd_);
+  host_->close(fd_);
   fd_ = -1;
   windowLength_ = 0;
   dirtyFrom_ = dirtyTo_ = 0;
@@ -167,7 +168,7 @@ void SaveFile::Flush() {
   RecordOffset done = 0;
   while (done < to - from) {
     const ssize_t n =
-        HostFiles().pwrite(fd_, data + done, static_cast<size_t>(to - from - done), off_t{from} + done);
+        host_->pwrite(fd_, data + done, static_cast<size_t>(to - from - done), off_t{from} + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       FailErrno(errno, HostOperation::kWrite, "Write", std::int64_t{from} + done);
@@ -188,7 +189,7 @@ void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
   windowLength_ = 0;  // no window should the read fail
   RecordOffset got = 0;
   while (got < kSaveWindowSize) {
-    const ssize_t n = HostFiles().pread(fd_, window_.get() + got, static_cast<size_t>(kSaveWindowSize - got),
+    const ssize_t n = host_->pread(fd_, window_.get() + got, static_cast<size_t>(kSaveWindowSize - got),
                                         static_cast<off_t>(start) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -357,7 +358,7 @@ std::int32_t SaveFile::ReadShared(RecordOffset position, std::uint8_t* out, std:
   RequireOpen("ReadBlock");
   std::int32_t got = 0;
   while (got < count) {
-    const ssize_t n = HostFiles().pread(fd_, out + got, static_cast<size_t>(count - got),
+    const ssize_t n = host_->pread(fd_, out + got, static_cast<size_t>(count - got),
                                         static_cast<off_t>(position) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -377,7 +378,7 @@ FileIdentity SaveFile::Identity(std::string_view operation) {
   RequireOpen(operation);
   Flush();
   struct stat st {};
-  if (HostFiles().fstat(fd_, &st) != 0) FailErrno(errno, HostOperation::kRead, operation, position_);
+  if (host_->fstat(fd_, &st) != 0) FailErrno(errno, HostOperation::kRead, operation, position_);
 #if defined(__APPLE__)
   const struct timespec& modified = st.st_mtimespec;
 #else

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "savefile/host.h"
+
 namespace brimlo {
 
 enum class HostOperation;
@@ -79,7 +81,9 @@ static_assert(kSaveWindowReach >= 1024 + 256,
 /// and the written one read as zero.
 class SaveFile {
  public:
-  SaveFile() = default;
+  /// A channel whose every call to the system goes through host, which
+  /// must outlive it.
+  explicit SaveFile(const Host& host = PosixHost()) : host_(&host) {}
   /// Closes the file without writing what is still buffered.
   ~SaveFile();
   SaveFile(const SaveFile&) = delete;
@@ -148,6 +152,10 @@ class SaveFile {
   bool WroteAny() const { return wrote_; }
 
   const std::string& Path() const { return path_; }
+  /// The open file's descriptor, for a copy of it through the host (the
+  /// backup), and its permission bits as the opening found them.
+  int Descriptor() const { return fd_; }
+  mode_t Mode() const { return mode_; }
 
  private:
   [[noreturn]] void Fail(int code, std::string_view operation, RecordOffset at) const;
@@ -167,6 +175,7 @@ class SaveFile {
   std::uint8_t* WindowBytesToWrite(RecordOffset count);
   void MarkWritten(RecordOffset from, RecordOffset to);
 
+  const Host* host_;
   int fd_ = -1;
   std::string path_;
   RecordOffset position_ = 0;
@@ -180,6 +189,10 @@ class SaveFile {
   RecordOffset dirtyFrom_ = 0;  // bytes written since they last reached the file, empty when equal
   RecordOffset dirtyTo_ = 0;
   bool wrote_ = false;
+  mode_t mode_ = 0;
 };
+
+/// The place of a failed file operation: OPERATION of "PATH", byte AT.
+std::string FilePlace(std::string_view operation, const std::string& path, std::int64_t at);
 
 }  // namespace brimlo

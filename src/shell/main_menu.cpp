@@ -23,7 +23,7 @@ static_assert(LabelsShowKeys(kEditorLines, kMenuRows, kCharacterScreenCount));
 
 }  // namespace
 
-void RunMainMenu(Console& console, EditedSave& save, CharacterRecord& player) {
+void RunMainMenu(Console& console, Save& save, CharacterRecord& player) {
   const std::string allowed = MenuChoices(kCharacterScreenCount + kEditorLines.size());
   for (;;) {
     ClearScreen(console);

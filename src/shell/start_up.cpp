@@ -5,12 +5,8 @@
 
 #include "console/screen_kit.h"
 #include "console/search_screen.h"
-#include "savefile/character_record.h"
 #include "savefile/host_paths.h"
-#include "savefile/kept_record.h"
-#include "savefile/player_search.h"
-#include "savefile/save_backup.h"
-#include "savefile/save_file.h"
+#include "savefile/save.h"
 #include "shell/main_menu.h"
 
 namespace brimlo {
@@ -21,11 +17,11 @@ constexpr std::size_t kSlotCount = 6;
 // Writes the save's display name: the name file's bytes up to the first zero
 // byte or the end of the file, each shown as its glyph. The name file is
 // only read, so one the user may not write is shown too.
-void WriteSlotName(Console& console, const std::string& nameFile) {
-  Write(console, ReadSaveName(nameFile));
+void WriteSlotName(Console& console, const Host& host, const std::string& nameFile) {
+  Write(console, ReadSaveName(host, nameFile));
 }
 
-void WriteSlotList(Console& console, const std::string& gameDirectory) {
+void WriteSlotList(Console& console, const Host& host, const std::string& gameDirectory) {
   WriteLine(console, " ");
   WriteLine(console, "Which Save do you want to Change");
   WriteLine(console, " ");
@@ -33,36 +29,36 @@ void WriteSlotList(Console& console, const std::string& gameDirectory) {
     Write(console, "  ");
     Write(console, MenuKey(slot));
     Write(console, ". ");
-    const std::string nameFile = SlotFilePath(gameDirectory, static_cast<int>(slot), "savename.txt");
-    if (FileExists(nameFile)) WriteSlotName(console, nameFile);
+    const std::string nameFile = SlotFilePath(host, gameDirectory, static_cast<int>(slot), "savename.txt");
+    if (FileExists(host, nameFile)) WriteSlotName(console, host, nameFile);
     WriteLine(console, " ");
   }
 }
 
 // The slot key's save file; any key but "1" to "6" leaves the game directory
 // itself, which the save-file test then refuses.
-std::string SavePathForKey(const std::string& gameDirectory, char key) {
+std::string SavePathForKey(const Host& host, const std::string& gameDirectory, char key) {
   const int slot = MenuIndex(key);
   if (slot < 0 || slot >= static_cast<int>(kSlotCount)) return gameDirectory;
-  return SlotFilePath(gameDirectory, slot, "savetree.dat");
+  return SlotFilePath(host, gameDirectory, slot, "savetree.dat");
 }
 
 }  // namespace
 
-int RunStartUp(Console& console, const StartUpOptions& options) {
+int RunStartUp(Console& console, const Host& host, const StartUpOptions& options) {
   ClearScreen(console);
   WriteTitleLine(console);
   // Empty for the current directory: the slot paths are then relative to it,
   // which works however long its own path is.
   const std::string& gameDirectory = options.gameDirectory;
-  WriteSlotList(console, gameDirectory);
+  WriteSlotList(console, host, gameDirectory);
 
   const std::string line = ReadLine(console);
   const char key = line.empty() ? static_cast<char>(kKeyEnter) : line.front();
-  const std::string savePath = SavePathForKey(gameDirectory, key);
+  const std::string savePath = SavePathForKey(host, gameDirectory, key);
 
   ClearScreen(console);
-  switch (CheckSaveFile(savePath)) {
+  switch (CheckSaveFile(host, savePath)) {
     case SaveFileCheck::kUsable:
       break;
     case SaveFileCheck::kMissing:
@@ -77,31 +73,20 @@ int RunStartUp(Console& console, const StartUpOptions& options) {
       return 0;
   }
 
-  // The one handle on the save for the search and the load. It is opened
-  // under the search's heading, so a save that cannot be opened fails there.
-  // The run's save keeps the file's identity from this first opening on.
-  EditedSave edited{savePath, options.backUp};
-  SaveFile save;
-  std::optional<RecordOffset> anchor;
+  // The save is opened under the search's heading, so a save that cannot be
+  // opened fails there; the run's save keeps the file's identity from this
+  // first opening on.
+  Save save(savePath, host, options.backUp);
+  std::optional<FoundPlayer> player;
   RunSearchScreen(console, "Searching for Player Data (this might take a while)",
-                  [&](const SearchProgress& progress) {
-                    OpenEditedSave(edited, save);
-                    anchor = SearchPlayerRecord(save, progress);
-                  });
-  if (!anchor) {
-    save.Close();
+                  [&](const SearchProgress& progress) { player = save.FindPlayer(progress); });
+  if (!player) {
     WriteLine(console, " The Specified Name was not found in the file");
     return 0;
   }
   ClearScreen(console);
-  KeptRecord<CharacterRecord> player(LoadCharacterRecord(save, *anchor));
-  CloseEditedSave(edited, save);  // no file stays open while a screen waits for a key
-
-  RunMainMenu(console, edited, player.edited);
-  StoreIfChanged(
-      edited, *anchor, player,
-      [](SaveFile& file, RecordOffset at, const CharacterRecord& record) { StoreCharacterRecord(file, at, record); },
-      kPlayerPattern);
+  RunMainMenu(console, save, player->record.edited);
+  save.StoreChanged(*player);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "savefile/host.h"
 
 namespace brimlo {
 
@@ -16,10 +17,10 @@ struct StartUpOptions {
 
 /// The whole run: the slot list of the game directory, the slot key, the
 /// save-file test, the player search and load, the main menu, and the store
-/// of the player's record when it changed. Every write of the run goes
-/// through one EditedSave, so the first backs the save up (unless
-/// options.backUp is false). Returns the exit code (0); an I/O failure
-/// throws RuntimeError.
-int RunStartUp(Console& console, const StartUpOptions& options = {});
+/// of the player's record when it changed. Every read and write of the save
+/// goes through one Save over host, so the first write backs the save up
+/// (unless options.backUp is false). Returns the exit code (0); an I/O
+/// failure throws RuntimeError.
+int RunStartUp(Console& console, const Host& host, const StartUpOptions& options = {});
 
 }  // namespace brimlo

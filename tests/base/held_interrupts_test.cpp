@@ -10,15 +10,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/defer_interrupts.h"
 #include "base/runtime_error.h"
+#include "generated_save.h"
 #include "save_bytes.h"
-#include "savefile/edited_save.h"
-#include "savefile/host_files.h"
-#include "savefile/save_store.h"
+#include "savefile/save.h"
 #include "temp_game_directory.h"
 
 namespace brimlo {
@@ -36,19 +36,18 @@ void WriteText(int fd, const std::string& text) {
 // then lets the held signals in; the exit after that must not be reached.
 [[noreturn]] void RunFailingStore(const std::string& path, int report) {
   ::signal(SIGINT, SIG_DFL);
-  HostFileCalls calls = PosixFileCalls();
-  calls.pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+  Host fullDisk = PosixHost();
+  fullDisk.pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
     ::raise(SIGINT);
     errno = ENOSPC;
     return -1;
   };
-  EditedSave save{path, false};
+  Save save(path, fullDisk, false);
   try {
-    const ScopedHostFileCalls fullDisk(calls);
-    StoreEditedSave(save, kPlayerPattern, {kAnchor}, [](SaveFile& file) {
-      file.Seek(kAnchor + 133);
-      file.WriteLong(5007);
-    });
+    std::optional<FoundPlayer> player = save.FindPlayer({});
+    if (!player) WriteText(report, "no player found\n");
+    player->record.edited.gold = 5007;
+    save.StoreChanged(*player);
     WriteText(report, "the store did not fail\n");
   } catch (const RuntimeError& error) {
     sigset_t pending;
@@ -65,7 +64,7 @@ TEST(HeldInterruptsTest, StoreFailingWithCtrlCPendingReportsThenEndsBySigint) {
   const test::TempGameDirectory directory;
   const std::string path = directory.Path() + "SAVETREE.DAT";
   test::SaveBuilder save(4000, 0x11);
-  save.Pattern(kAnchor, test::kPlayerTrigger, "Lyra Venn");
+  save.Character(kAnchor, test::MakeSampleCharacter());
   directory.WriteFile("SAVETREE.DAT", save.Data());
 
   int report[2];
@@ -89,7 +88,7 @@ TEST(HeldInterruptsTest, StoreFailingWithCtrlCPendingReportsThenEndsBySigint) {
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 
-  EXPECT_EQ(reported, "Runtime error 101 at Write of \"" + path + "\", byte " + std::to_string(kAnchor + 133) +
+  EXPECT_EQ(reported, "Runtime error 101 at Write of \"" + path + "\", byte " + std::to_string(kAnchor - kCharacterRecordLead) +
                           " (No space left on device); the save may be partly written, and no backup was made.\n"
                           "SIGINT waits\n");
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)

@@ -1,4 +1,5 @@
 #include "savefile/character_record.h"
+#include "record_files.h"
 
 #include <gtest/gtest.h>
 

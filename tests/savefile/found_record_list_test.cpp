@@ -1,4 +1,5 @@
 #include "savefile/found_record_list.h"
+#include "record_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace brimlo {
+namespace brimlo::test {
 namespace {
 
 // Each payload is the number of its insertion, so a test can tell two nodes
@@ -143,4 +144,4 @@ TEST(FoundRecordListTest, WriteBackStoresOnlyChangedRecordsFirstToLast) {
 }
 
 }  // namespace
-}  // namespace brimlo
+}  // namespace brimlo::test

@@ -23,12 +23,12 @@
 #include "item_record_file.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
-#include "savefile/edited_save.h"
 #include "savefile/found_record_list.h"
 #include "savefile/item_record.h"
 #include "savefile/item_search.h"
 #include "savefile/kept_record.h"
 #include "savefile/player_search.h"
+#include "savefile/save.h"
 #include "savefile/save_file.h"
 #include "temp_game_directory.h"
 
@@ -73,7 +73,7 @@ struct StoreScenario {
   std::vector<RecordOffset> anchors;  // the changed records', ascending
   RecordOffset recordFrom;            // each record covers anchor + recordFrom .. anchor + recordTo - 1
   RecordOffset recordTo;
-  std::function<void(EditedSave&)> store;
+  std::function<void(Save&)> store;
 };
 
 // The player of a generated save, renamed, richer and moved.
@@ -83,25 +83,19 @@ StoreScenario PlayerStore() {
   recipe.targetSize = 200 * 1024;
   const GeneratedSave generated = GenerateSave(recipe);
   const RecordOffset anchor = generated.playerAnchor;
-  auto kept = std::make_shared<KeptRecord<CharacterRecord>>(recipe.player);
-  kept->edited.name = "Lyra the Bold";
-  kept->edited.className = "Nightblade";
-  kept->edited.gold += 5000;
-  kept->edited.locationX += 1;
-  kept->edited.skills[3].value = 77;
-  kept->edited.hitPointsAtLevelUp ^= 0x5A;
+  auto kept = std::make_shared<FoundPlayer>(FoundPlayer{anchor, KeptRecord<CharacterRecord>(recipe.player)});
+  CharacterRecord& edited = kept->record.edited;
+  edited.name = "Lyra the Bold";
+  edited.className = "Nightblade";
+  edited.gold += 5000;
+  edited.locationX += 1;
+  edited.skills[3].value = 77;
+  edited.hitPointsAtLevelUp ^= 0x5A;
   SaveBuilder after(0);
   after.Data() = generated.bytes;
-  after.Character(static_cast<std::size_t>(anchor), kept->edited, recipe.playerTrigger);
+  after.Character(static_cast<std::size_t>(anchor), edited, recipe.playerTrigger);
   return {"player", generated.bytes, after.Data(), {anchor}, -kCharacterRecordLead, 613,
-          [kept, anchor](EditedSave& save) {
-            StoreIfChanged(
-                save, anchor, *kept,
-                [](SaveFile& file, RecordOffset at, const CharacterRecord& record) {
-                  StoreCharacterRecord(file, at, record);
-                },
-                kPlayerPattern);
-          }};
+          [kept](Save& save) { save.StoreChanged(*kept); }};
 }
 
 // Every fourth item of a generated save, found by the item search and
@@ -131,14 +125,7 @@ StoreScenario ItemWriteBack(TempGameDirectory& dir) {
     after.Item(static_cast<std::size_t>(node->key), FieldsOf(edited), TriggerOf(edited));
     anchors.push_back(node->key);
   }
-  return {"items", generated.bytes, after.Data(), anchors, 0, 107, [list](EditedSave& save) {
-            WriteBackFoundRecords(
-                save, *list,
-                [](SaveFile& saveFile, RecordOffset at, const ItemRecord& record) {
-                  StoreItemRecord(saveFile, at, record);
-                },
-                kItemPattern);
-          }};
+  return {"items", generated.bytes, after.Data(), anchors, 0, 107, [list](Save& save) { save.StoreChanged(*list); }};
 }
 
 // What a store did under a fault.
@@ -160,10 +147,10 @@ class HostFaultsTest : public ::testing::Test {
 
   StoreOutcome RunStore(const StoreScenario& scenario, HostFault fault, bool backUp) {
     Lay(scenario.before);
-    EditedSave save{path, backUp};
     StoreOutcome outcome;
     {
       FailingDisk disk(fault);
+      Save save(path, disk.host(), backUp);
       try {
         scenario.store(save);
       } catch (const RuntimeError& error) {
@@ -173,8 +160,8 @@ class HostFaultsTest : public ::testing::Test {
       outcome.preads = disk.Count(HostCall::kPread);
       outcome.fstats = disk.Count(HostCall::kFstat);
       outcome.closes = disk.Count(HostCall::kClose);
+      outcome.backedUp = save.BackedUp();
     }
-    outcome.backedUp = save.backedUp;
     return outcome;
   }
 
@@ -184,7 +171,7 @@ class HostFaultsTest : public ::testing::Test {
                   : "; the save may be partly written, and no backup was made";
   }
 
-  std::vector<std::uint8_t> Save() const { return dir.ReadFile("SAVETREE.DAT"); }
+  std::vector<std::uint8_t> SaveBytes() const { return dir.ReadFile("SAVETREE.DAT"); }
 
   // The backup holds the save as it was before the store, and nothing else
   // (no temporary copy) is left beside the save; without one, only the save.
@@ -254,7 +241,7 @@ TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereIt
   for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack(dir)}) {
     SCOPED_TRACE(scenario.name);
     const StoreOutcome clean = RunStore(scenario, {}, true);
-    ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, Save()));
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, SaveBytes()));
     const std::vector<WrittenRun>& runs = clean.written;
     if (scenario.anchors.size() > 1) {
       ASSERT_GE(runs.size(), 2u) << "the records share one window";
@@ -272,7 +259,7 @@ TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereIt
           EXPECT_EQ(outcome.error->place, "Write of \"" + path + "\", byte " +
                                               std::to_string(runs[k - 1].offset + partial) + Reason(fault.error) +
                                               PartlyWritten(backUp));
-          EXPECT_TRUE(Save() == ImageAfter(scenario, runs, k - 1, partial))
+          EXPECT_TRUE(SaveBytes() == ImageAfter(scenario, runs, k - 1, partial))
               << "the save does not hold exactly the writes that went through";
           ExpectBackupOf(scenario.before, backUp);
         }
@@ -285,13 +272,15 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
   for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack(dir)}) {
     SCOPED_TRACE(scenario.name);
     const StoreOutcome clean = RunStore(scenario, {}, true);
-    ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, Save()));
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, SaveBytes()));
     const std::vector<WrittenRun>& runs = clean.written;
-    // One read per anchor checks the record is still there, one per window
-    // loads it (none of the windows reaches the end of the file, where the
-    // load reads once more to find it).
+    // One read per anchor checks the record is still there, one per 64 KiB
+    // copies the open save into its backup, one per window loads it (none
+    // of the windows reaches the end of the file, where the load reads once
+    // more to find it).
     const std::size_t anchorCount = scenario.anchors.size();
-    ASSERT_EQ(static_cast<std::size_t>(clean.preads), anchorCount + runs.size());
+    const std::size_t copyReads = (scenario.before.size() + 65535) / 65536;
+    ASSERT_EQ(static_cast<std::size_t>(clean.preads), anchorCount + copyReads + runs.size());
     for (std::size_t k = 1; k <= static_cast<std::size_t>(clean.preads); ++k) {
       SCOPED_TRACE("read " + std::to_string(k));
       const StoreOutcome outcome = RunStore(scenario, {HostCall::kPread, static_cast<int>(k), EIO}, true);
@@ -301,16 +290,22 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
         // Before the backup and before any write.
         EXPECT_EQ(outcome.error->place, "ReadBlock of \"" + path + "\", byte " +
                                             std::to_string(scenario.anchors[k - 1] - 4) + Reason(EIO));
-        EXPECT_TRUE(Save() == scenario.before);
+        EXPECT_TRUE(SaveBytes() == scenario.before);
+        ExpectBackupOf(scenario.before, false);
+        EXPECT_FALSE(outcome.backedUp);
+      } else if (k <= anchorCount + copyReads) {
+        EXPECT_EQ(outcome.error->place, "Backup of \"" + path + "\" to \"" + backupPath + "\", reading the save" +
+                                            Reason(EIO));
+        EXPECT_TRUE(SaveBytes() == scenario.before);
         ExpectBackupOf(scenario.before, false);
         EXPECT_FALSE(outcome.backedUp);
       } else {
         // The window a write lands in is read first: the writes before it are in the file.
-        const std::size_t window = k - anchorCount;
+        const std::size_t window = k - anchorCount - copyReads;
         EXPECT_EQ(outcome.error->place, "Read of \"" + path + "\", byte " +
                                             std::to_string(FirstAnchorIn(scenario, runs[window - 1])) +
                                             Reason(EIO) + (window > 1 ? PartlyWritten(true) : ""));
-        EXPECT_TRUE(Save() == ImageAfter(scenario, runs, window - 1, 0));
+        EXPECT_TRUE(SaveBytes() == ImageAfter(scenario, runs, window - 1, 0));
         ExpectBackupOf(scenario.before, true);
       }
     }
@@ -322,7 +317,7 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
     EXPECT_EQ(closing.error->place, "Close of \"" + path + "\", byte " +
                                         std::to_string(scenario.anchors.back() + scenario.recordTo) + Reason(EIO) +
                                         PartlyWritten(true));
-    EXPECT_TRUE(Save() == scenario.after);
+    EXPECT_TRUE(SaveBytes() == scenario.after);
     ExpectBackupOf(scenario.before, true);
 
     // The save's status, read as the store ends to know the file as the run
@@ -334,7 +329,7 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
     EXPECT_EQ(status.error->place, "Close of \"" + path + "\", byte " +
                                        std::to_string(scenario.anchors.back() + scenario.recordTo) + Reason(EIO) +
                                        PartlyWritten(true));
-    EXPECT_TRUE(Save() == scenario.after);
+    EXPECT_TRUE(SaveBytes() == scenario.after);
     ExpectBackupOf(scenario.before, true);
   }
 }
@@ -351,7 +346,7 @@ TEST_F(HostFaultsTest, AnInterruptedCallIsMadeAgain) {
     SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(fault.call)) + ", " + std::to_string(fault.nth));
     const StoreOutcome outcome = RunStore(scenario, fault, true);
     EXPECT_FALSE(outcome.error) << outcome.error->place;
-    EXPECT_TRUE(Save() == scenario.after);
+    EXPECT_TRUE(SaveBytes() == scenario.after);
     ExpectBackupOf(scenario.before, true);
   }
 }
@@ -363,7 +358,9 @@ TEST_F(HostFaultsTest, AFailedBackupLeavesTheSaveAndNoCopyAndIsTriedAgainOnTheNe
     int code;
     const char* step;
   };
-  // The save's own open is the first open; the backup's copy is written with write.
+  // The save's own open is the first open, the slot directory's the second;
+  // the backup reads the open save with pread (the first pread checks the
+  // record) and writes its copy with write.
   const BackupFault faults[] = {
       {"copy's write refused", {HostCall::kWrite, 1, ENOSPC}, kWriteNotTaken, "writing the copy"},
       {"copy's write short, then refused", {HostCall::kWrite, 1, ENOSPC, 1, true}, kWriteNotTaken,
@@ -371,32 +368,34 @@ TEST_F(HostFaultsTest, AFailedBackupLeavesTheSaveAndNoCopyAndIsTriedAgainOnTheNe
       {"copy's write refused later", {HostCall::kWrite, 3, ENOSPC}, kWriteNotTaken, "writing the copy"},
       {"copy's flush", {HostCall::kFsync, 1, EIO}, kWriteNotTaken, "writing the copy"},
       {"copy's close", {HostCall::kClose, 1, EIO}, kWriteNotTaken, "writing the copy"},
-      {"save's read, later", {HostCall::kRead, 2, EIO}, kReadPastEnd, "reading the save"},
-      {"save's open for the copy", {HostCall::kOpen, 2, EACCES}, kAccessDenied, "opening the save"},
+      {"save's read, later", {HostCall::kPread, 3, EIO}, kReadPastEnd, "reading the save"},
+      {"slot directory's open", {HostCall::kOpen, 2, EACCES}, kAccessDenied, "opening its directory"},
+      {"copy's creation", {HostCall::kMkstempat, 1, ENOSPC}, kAccessDenied, "creating the copy"},
+      {"copy's permissions", {HostCall::kFchmod, 1, EPERM}, kAccessDenied, "creating the copy"},
+      {"copy's rename", {HostCall::kRenameat, 1, EXDEV}, kAccessDenied, "renaming the copy"},
   };
   const StoreScenario scenario = PlayerStore();
   for (const BackupFault& fault : faults) {
     SCOPED_TRACE(fault.name);
     Lay(scenario.before);
-    EditedSave save{path};
-    {
-      FailingDisk disk(fault.fault);
-      try {
-        scenario.store(save);
-        ADD_FAILURE() << "the store went through";
-      } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code, fault.code);
-        EXPECT_EQ(error.place, "Backup of \"" + path + "\" to \"" + backupPath + "\", " + fault.step +
-                                   Reason(fault.fault.error));
-      }
+    FailingDisk disk(fault.fault);
+    brimlo::Save save(path, disk.host(), true);
+    try {
+      scenario.store(save);
+      ADD_FAILURE() << "the store went through";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code, fault.code);
+      EXPECT_EQ(error.place, "Backup of \"" + path + "\" to \"" + backupPath + "\", " + fault.step +
+                                 Reason(fault.fault.error));
     }
-    EXPECT_TRUE(Save() == scenario.before);
+    EXPECT_TRUE(SaveBytes() == scenario.before);
     ExpectBackupOf(scenario.before, false);
-    EXPECT_FALSE(save.backedUp);
+    EXPECT_FALSE(save.BackedUp());
 
+    disk.Arm({});
     scenario.store(save);
-    EXPECT_TRUE(save.backedUp);
-    EXPECT_TRUE(Save() == scenario.after);
+    EXPECT_TRUE(save.BackedUp());
+    EXPECT_TRUE(SaveBytes() == scenario.after);
     ExpectBackupOf(scenario.before, true);
   }
 }
@@ -415,7 +414,7 @@ TEST_F(HostFaultsTest, ARefusedOpenGivesItsCodeAndTouchesNothing) {
     EXPECT_EQ(outcome.error->code, fault.code);
     EXPECT_EQ(outcome.error->place, "Open of \"" + path + "\", byte 0" + Reason(fault.error));
     EXPECT_TRUE(outcome.written.empty());
-    EXPECT_TRUE(Save() == scenario.before);
+    EXPECT_TRUE(SaveBytes() == scenario.before);
     ExpectBackupOf(scenario.before, false);
   }
 }
@@ -444,14 +443,15 @@ TEST_F(HostFaultsTest, AReadFailingInALoadNamesTheByteItWasReadingNotTheWindow) 
     SaveBuilder save(110000, 0x11);
     save.Character(static_cast<std::size_t>(fault.anchor), player);
     Lay(save.Data());
-    SaveFile file;
+    FailingDisk disk;
+    SaveFile file(disk.host());
     file.Open(path);
     if (fault.preload) {
       file.Seek(kPreloadAt);
       file.ReadByte();
     }
     {
-      FailingDisk disk({HostCall::kPread, 1, EIO});
+      disk.Arm({HostCall::kPread, 1, EIO});
       try {
         LoadCharacterRecord(file, fault.anchor);
         ADD_FAILURE() << "the load went through";
@@ -461,17 +461,18 @@ TEST_F(HostFaultsTest, AReadFailingInALoadNamesTheByteItWasReadingNotTheWindow) 
       }
       file.Discard();
     }
-    EXPECT_TRUE(Save() == save.Data());
+    EXPECT_TRUE(SaveBytes() == save.Data());
   }
 
   // A close that fails after reads only is a read's failure.
   SaveBuilder save(110000, 0x11);
   save.Character(40000, player);
   Lay(save.Data());
-  SaveFile file;
+  FailingDisk disk;
+  SaveFile file(disk.host());
   file.Open(path);
   EXPECT_TRUE(LoadCharacterRecord(file, 40000) == player);
-  FailingDisk disk({HostCall::kClose, 1, EIO});
+  disk.Arm({HostCall::kClose, 1, EIO});
   try {
     file.Close();
     ADD_FAILURE() << "the close went through";
@@ -507,14 +508,15 @@ TEST_F(HostFaultsTest, AReadFailingInAScanEndsItInRangeOrderOnEveryThread) {
                        std::to_string(k));
           const ScanOptions options{.threads = threads, .blockSize = kBlock, .blocksPerRange = kBlocksPerRange};
           const int threadsBefore = RunningThreads();
-          SaveFile file;
+          FailingDisk disk;
+          SaveFile file(disk.host());
           file.Open(path);
           FoundRecordList<ItemRecord> items;
           std::optional<RecordOffset> player;
           std::optional<RuntimeError> failure;
           std::vector<std::int64_t> failed;
           {
-            FailingDisk disk({HostCall::kPread, k, EIO, count});
+            disk.Arm({HostCall::kPread, k, EIO, count});
             try {
               if (search == Search::kPlayer) {
                 player = SearchPlayerRecord(file, {}, options);
@@ -567,7 +569,7 @@ TEST_F(HostFaultsTest, AReadFailingInAScanEndsItInRangeOrderOnEveryThread) {
       }
     }
   }
-  EXPECT_TRUE(Save() == generated.bytes);
+  EXPECT_TRUE(SaveBytes() == generated.bytes);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "savefile/item_record.h"
+#include "record_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "savefile/item_search.h"
+#include "record_files.h"
 
 #include <gtest/gtest.h>
 

@@ -143,9 +143,11 @@ TEST(RecordScanTest, FindsWhatAByteByByteTestFindsAndHandsEachHitItsBytes) {
                             std::equal(view.bytes.begin(), view.bytes.end(), bytes.begin() + first);
               return HitLoad::kLoaded;
             },
-            [&](RecordOffset trigger, std::uint8_t triggerByte, ViewCheck* check) {
-              found.push_back({trigger, triggerByte});
-              if (check == nullptr || !check->holds) badViews.push_back(trigger);
+            [&](RecordOffset trigger, const PatternBytes& patternBytes, ViewCheck* check) {
+              found.push_back({trigger, patternBytes[0]});
+              const bool patternHolds =
+                  std::equal(patternBytes.begin(), patternBytes.end(), bytes.begin() + trigger);
+              if (check == nullptr || !check->holds || !patternHolds) badViews.push_back(trigger);
               return false;
             },
             nullptr);

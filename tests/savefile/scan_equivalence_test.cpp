@@ -317,9 +317,10 @@ void CheckScanOfFile(const std::string& path, const Bytes& bytes, const RecordPa
                       std::equal(view.bytes.begin(), view.bytes.end(), bytes.begin() + first);
         return LoadFor(trigger);
       },
-      [&](RecordOffset trigger, std::uint8_t triggerByte, ViewCheck* check) {
-        taken.push_back({trigger, triggerByte, check == nullptr});
-        if (check != nullptr && !check->holds) badViews.push_back(trigger);
+      [&](RecordOffset trigger, const PatternBytes& patternBytes, ViewCheck* check) {
+        taken.push_back({trigger, patternBytes[0], check == nullptr});
+        const bool patternHolds = std::equal(patternBytes.begin(), patternBytes.end(), bytes.begin() + trigger);
+        if ((check != nullptr && !check->holds) || !patternHolds) badViews.push_back(trigger);
         return false;
       },
       [&](RecordOffset figure) { progress.push_back({figure, taken.size()}); }, options.options);

@@ -10,15 +10,22 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "savefile/host_files.h"
+#include "savefile/host.h"
 
 namespace brimlo::test {
 
-/// The host calls a fault can hit, one per member of HostFileCalls.
-enum class HostCall : int { kOpen, kFstat, kPread, kPwrite, kRead, kWrite, kFsync, kClose };
+/// The host calls a fault can hit, one per member of Host.
+enum class HostCall : int {
+  kOpen, kFstat, kPread, kPwrite, kRead, kWrite, kFsync, kClose,
+  kOpenat, kStat, kRenameat, kMkstempat, kFchmod, kUnlinkat, kReadDirectory,
+  kCount
+};
 
 /// For HostFault::count: every call from the nth on fails, as on a disk gone bad.
 inline constexpr int kEveryCallOn = INT_MAX;
@@ -42,14 +49,29 @@ struct WrittenRun {
   std::int64_t count;
 };
 
-/// Puts the POSIX calls, with the fault, in place for as long as it lives
-/// (see ScopedHostFileCalls: not made or destroyed while a scan runs), and
-/// counts and records the calls. Safe for the scan's threads.
+/// A host of the POSIX calls with the fault put in, which counts and
+/// records the calls. Safe for the scan's threads.
 class FailingDisk {
  public:
-  explicit FailingDisk(HostFault fault = {}) : fault_(fault), scope_(Calls()) {}
+  explicit FailingDisk(HostFault fault = {}) : fault_(fault), host_(Calls()) {}
   FailingDisk(const FailingDisk&) = delete;
   FailingDisk& operator=(const FailingDisk&) = delete;
+
+  /// The host to hand to what is tested; it lives as long as the disk.
+  const Host& host() const { return host_; }
+  /// Puts another fault in and counts the calls from 1 again (not while a
+  /// scan runs).
+  void Arm(HostFault fault) {
+    fault_ = fault;
+    for (auto& count : counts_) count = 0;
+  }
+  /// Runs action right before the nth call of the kind (from 1 since the
+  /// last Arm), once: another program at work between two of our calls.
+  void Before(HostCall call, int nth, std::function<void()> action) {
+    beforeCall_ = call;
+    beforeNth_ = nth;
+    before_ = std::move(action);
+  }
 
   /// How many calls of the kind were made (failed ones included).
   int Count(HostCall call) const { return static_cast<int>(counts_[Index(call)].load()); }
@@ -72,6 +94,7 @@ class FailingDisk {
   // Numbers the call and tells what becomes of it; a failure sets errno.
   Verdict Judge(HostCall call) {
     const std::int64_t n = ++counts_[Index(call)];
+    if (before_ && call == beforeCall_ && n == beforeNth_) std::exchange(before_, nullptr)();
     if (call != fault_.call || fault_.nth <= 0) return Verdict::kPass;
     const std::int64_t firstFailing = fault_.shortWrite ? std::int64_t{fault_.nth} + 1 : fault_.nth;
     if (fault_.shortWrite && n == fault_.nth) return Verdict::kShort;
@@ -87,14 +110,14 @@ class FailingDisk {
 
   static size_t ShortCount(size_t count) { return std::max<size_t>(1, count / 2); }
 
-  HostFileCalls Calls() {
-    const HostFileCalls posix = PosixFileCalls();
-    HostFileCalls calls;
+  Host Calls() {
+    const Host* const posix = &PosixHost();
+    Host calls;
     calls.open = [this, posix](const char* path, int flags, mode_t mode) {
-      return Judge(HostCall::kOpen) == Verdict::kFail ? -1 : posix.open(path, flags, mode);
+      return Judge(HostCall::kOpen) == Verdict::kFail ? -1 : posix->open(path, flags, mode);
     };
     calls.fstat = [this, posix](int fd, struct stat* st) {
-      return Judge(HostCall::kFstat) == Verdict::kFail ? -1 : posix.fstat(fd, st);
+      return Judge(HostCall::kFstat) == Verdict::kFail ? -1 : posix->fstat(fd, st);
     };
     calls.pread = [this, posix](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
       if (Judge(HostCall::kPread) == Verdict::kFail) {
@@ -103,7 +126,7 @@ class FailingDisk {
         errno = error;
         return -1;
       }
-      return posix.pread(fd, buffer, count, offset);
+      return posix->pread(fd, buffer, count, offset);
     };
     calls.pwrite = [this, posix](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
       const Verdict verdict = Judge(HostCall::kPwrite);
@@ -113,7 +136,7 @@ class FailingDisk {
         errno = error;
         return -1;
       }
-      const ssize_t put = posix.pwrite(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count, offset);
+      const ssize_t put = posix->pwrite(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count, offset);
       if (put > 0) {
         std::lock_guard<std::mutex> hold(lock_);
         written_.push_back({offset, put});
@@ -121,32 +144,56 @@ class FailingDisk {
       return put;
     };
     calls.read = [this, posix](int fd, void* buffer, size_t count) -> ssize_t {
-      return Judge(HostCall::kRead) == Verdict::kFail ? -1 : posix.read(fd, buffer, count);
+      return Judge(HostCall::kRead) == Verdict::kFail ? -1 : posix->read(fd, buffer, count);
     };
     calls.write = [this, posix](int fd, const void* buffer, size_t count) -> ssize_t {
       const Verdict verdict = Judge(HostCall::kWrite);
       if (verdict == Verdict::kFail) return -1;
-      return posix.write(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count);
+      return posix->write(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count);
     };
-    calls.fsync = [this, posix](int fd) { return Judge(HostCall::kFsync) == Verdict::kFail ? -1 : posix.fsync(fd); };
+    calls.fsync = [this, posix](int fd) { return Judge(HostCall::kFsync) == Verdict::kFail ? -1 : posix->fsync(fd); };
     calls.close = [this, posix](int fd) {
       // A failing close still closes, as the host's does: the descriptor is gone either way.
       const bool fails = Judge(HostCall::kClose) == Verdict::kFail;
       const int error = errno;
-      const int closed = posix.close(fd);
+      const int closed = posix->close(fd);
       if (!fails) return closed;
       errno = error;
       return -1;
     };
+    calls.openat = [this, posix](int directory, const char* name, int flags, mode_t mode) {
+      return Judge(HostCall::kOpenat) == Verdict::kFail ? -1 : posix->openat(directory, name, flags, mode);
+    };
+    calls.stat = [this, posix](const char* path, struct stat* st) {
+      return Judge(HostCall::kStat) == Verdict::kFail ? -1 : posix->stat(path, st);
+    };
+    calls.renameat = [this, posix](int fromDirectory, const char* from, int toDirectory, const char* to) {
+      return Judge(HostCall::kRenameat) == Verdict::kFail ? -1 : posix->renameat(fromDirectory, from, toDirectory, to);
+    };
+    calls.mkstempat = [this, posix](int directory, std::string& name) {
+      return Judge(HostCall::kMkstempat) == Verdict::kFail ? -1 : posix->mkstempat(directory, name);
+    };
+    calls.fchmod = [this, posix](int fd, mode_t mode) {
+      return Judge(HostCall::kFchmod) == Verdict::kFail ? -1 : posix->fchmod(fd, mode);
+    };
+    calls.unlinkat = [this, posix](int directory, const char* name, int flags) {
+      return Judge(HostCall::kUnlinkat) == Verdict::kFail ? -1 : posix->unlinkat(directory, name, flags);
+    };
+    calls.readDirectory = [this, posix](const char* path, std::vector<std::string>& names) {
+      return Judge(HostCall::kReadDirectory) == Verdict::kFail ? -1 : posix->readDirectory(path, names);
+    };
     return calls;
   }
 
-  const HostFault fault_;
-  std::array<std::atomic<std::int64_t>, 8> counts_{};
+  HostFault fault_;
+  std::array<std::atomic<std::int64_t>, static_cast<std::size_t>(HostCall::kCount)> counts_{};
   mutable std::mutex lock_;
   std::vector<WrittenRun> written_;
   std::vector<std::int64_t> failedOffsets_;
-  ScopedHostFileCalls scope_;  // last: the calls above are in place once all else is made
+  HostCall beforeCall_ = HostCall::kOpen;
+  int beforeNth_ = 0;
+  std::function<void()> before_;
+  const Host host_;  // last: its calls use all of the above
 };
 
 }  // namespace brimlo::test

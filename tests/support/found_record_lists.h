@@ -31,10 +31,6 @@ std::vector<Record> EditedRecords(const FoundRecordList<Record>& list) {
   return records;
 }
 
-/// The number of real records in the list.
-template <typename Record>
-std::int32_t FoundRecordCount(const FoundRecordList<Record>& list) {
-  return static_cast<std::int32_t>(list.nodes.size()) - 2;
-}
+using brimlo::FoundRecordCount;
 
 }  // namespace brimlo::test

@@ -11,14 +11,14 @@
 #include "console/console.h"
 #include "end_of_keys.h"
 #include "record_screen_test.h"
-#include "savefile/save_backup.h"
+#include "savefile/save.h"
 #include "temp_game_directory.h"
 #include "test_console.h"
 
 namespace brimlo::test {
 
 /// An editor run on a save, as the main menu runs it.
-using SaveEditor = void (*)(Console&, EditedSave&);
+using SaveEditor = void (*)(Console&, brimlo::Save&);
 
 /// Runs `editor` on a save holding `bytes`: the screen shows `heading` on
 /// row 1 and `rows` from row 2 with the cursor on the row below them; the
@@ -32,7 +32,7 @@ inline void ExpectNothingFound(SaveEditor editor, const std::vector<std::uint8_t
 
   Console waiting = MakeTestConsole("");
   ExpectEndOfKeys([&] {
-    EditedSave save{path, false};
+    brimlo::Save save(path, PosixHost(), false);
     editor(waiting, save);
   });
   ExpectRows(waiting, 1, {heading});
@@ -43,7 +43,7 @@ inline void ExpectNothingFound(SaveEditor editor, const std::vector<std::uint8_t
   for (const std::string& keys : {std::string("xy"), Arrow() + "y"}) {
     auto log = std::make_shared<TestConsoleLog>();
     Console console = MakeTestConsole(keys, log);
-    EditedSave save{path, false};  // no backup: the save alone is checked
+    brimlo::Save save(path, PosixHost(), false);  // no backup: the save alone is checked
     editor(console, save);
     EXPECT_EQ(log->keysRead, static_cast<int>(keys.size()) - 1);
   }

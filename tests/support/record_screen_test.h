@@ -21,6 +21,7 @@
 
 #include "console/console.h"
 #include "end_of_keys.h"
+#include "record_files.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "source_place.h"

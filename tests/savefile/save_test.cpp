@@ -1,0 +1,338 @@
+// The Save's store protocol on a real slot directory: the backup made once,
+// from the open save, and a save changed by another program at each step
+// of the store, which must then write nothing.
+#include "savefile/save.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/runtime_error.h"
+#include "failing_disk.h"
+#include "generated_save.h"
+#include "save_bytes.h"
+#include "savefile/save_file.h"
+#include "temp_game_directory.h"
+
+namespace brimlo::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kAnchor = 5000;
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+  return bytes;
+}
+
+std::set<std::string> Entries(const std::string& directory) {
+  std::set<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A slot with a save (a player at kAnchor, more than one copy block) and,
+// unless taken away, an older, longer backup beside it.
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SaveBuilder save(150 * 1024 + 17, 0);
+    save.Character(kAnchor, MakeSampleCharacter());
+    save_ = save.Data();
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
+    dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
+    ASSERT_EQ(::chmod(SavePath().c_str(), 0640), 0);
+  }
+  std::string Slot() const { return dir_.Path() + "SAVE0/"; }
+  std::string SavePath() const { return Slot() + "SAVETREE.DAT"; }
+  std::string BackupPath() const { return Slot() + "SAVETREE.BAK"; }
+  Bytes SaveBytes() const { return dir_.ReadFile("SAVE0/SAVETREE.DAT"); }
+
+  // Finds the player with save and changes its gold by `more`.
+  static FoundPlayer RicherPlayer(Save& save, std::int32_t more) {
+    std::optional<FoundPlayer> player = save.FindPlayer({});
+    EXPECT_TRUE(player);
+    if (!player) return {0, KeptRecord<CharacterRecord>({})};
+    player->record.edited.gold += more;
+    return *player;
+  }
+
+  TempGameDirectory dir_;
+  Bytes save_;
+  const Bytes older_ = Pattern(200 * 1024, 99);
+};
+
+// The first write of a run copies the save as it was, whole, with its
+// permissions; later writes copy nothing; a run that writes nothing, or
+// one without backups, copies nothing.
+TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryFile) {
+  Save save(SavePath(), PosixHost(), true);
+  std::optional<FoundPlayer> unchanged = save.FindPlayer({});
+  ASSERT_TRUE(unchanged);
+  EXPECT_FALSE(save.StoreChanged(*unchanged));
+  EXPECT_FALSE(save.BackedUp());
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), older_) << "a run that writes nothing backs nothing up";
+
+  FoundPlayer player = RicherPlayer(save, 100);
+  EXPECT_TRUE(save.StoreChanged(player));
+  EXPECT_TRUE(save.BackedUp());
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+  EXPECT_EQ(ModeOf(BackupPath()), 0640u);
+  EXPECT_EQ(Entries(Slot()), (std::set<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  const Bytes once = SaveBytes();
+  EXPECT_NE(once, save_);
+
+  player.record.edited.gold += 1;
+  EXPECT_TRUE(save.StoreChanged(player));
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_) << "the backup keeps the save from before the run";
+
+  Save unbacked(SavePath(), PosixHost(), false);
+  FoundPlayer other = RicherPlayer(unbacked, 7);
+  ASSERT_NO_THROW(unbacked.StoreChanged(other));
+  EXPECT_FALSE(unbacked.BackedUp());
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+}
+
+TEST_F(SaveTest, TheBackupLiesBesideTheSaveInWhateverCaseItHas) {
+  EXPECT_EQ(Save(SavePath(), PosixHost(), true).BackupPath(), BackupPath());
+  TempGameDirectory lower;
+  lower.WriteFile("save3/savetree.dat", save_);
+  const std::string path = lower.Path() + "save3/savetree.dat";
+  EXPECT_EQ(Save(path, PosixHost(), true).BackupPath(), lower.Path() + "save3/SAVETREE.BAK");
+  lower.WriteFile("save3/SaveTree.Bak", older_);
+  EXPECT_EQ(Save(path, PosixHost(), true).BackupPath(), lower.Path() + "save3/SaveTree.Bak");
+}
+
+// Holds the process to a file size limit, with the signal it raises ignored,
+// as the program runs (a write past the limit then fails with EFBIG).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    ::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+// A backup that cannot be made ends the store with the host error's code
+// before the save is written, leaves the older backup and no temporary
+// file, and is tried again by the next store.
+TEST_F(SaveTest, AFailedBackupStopsTheStoreAndIsTriedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    int code;
+    std::function<void()> undo;
+  };
+  const bool root = ::geteuid() == 0;
+  std::unique_ptr<FileSizeLimit> limit;
+  const Case cases[] = {
+      {"BackupNameTakenByADirectory",
+       [&] {
+         ASSERT_EQ(::unlink(BackupPath().c_str()), 0);
+         dir_.MakeDirectory("SAVE0/SAVETREE.BAK/inside");
+       },
+       kAccessDenied,
+       [&] {
+         ASSERT_EQ(::rmdir((Slot() + "SAVETREE.BAK/inside").c_str()), 0);
+         ASSERT_EQ(::rmdir(BackupPath().c_str()), 0);
+         dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
+       }},
+      {"DiskRefusesTheCopy", [&] { limit = std::make_unique<FileSizeLimit>(4096); }, kWriteNotTaken,
+       [&] { limit.reset(); }},
+      // Root writes into any directory: the case needs an ordinary user.
+      {"ReadOnlyDirectory", [&] { ASSERT_EQ(::chmod(Slot().c_str(), 0555), 0); }, root ? -1 : kAccessDenied,
+       [&] { ::chmod(Slot().c_str(), 0755); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.code < 0) continue;
+    Save save(SavePath(), PosixHost(), true);
+    FoundPlayer player = RicherPlayer(save, 100);
+    c.prepare();
+    const std::set<std::string> before = Entries(Slot());
+    try {
+      save.StoreChanged(player);
+      ADD_FAILURE() << "the store went through";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code, c.code);
+      EXPECT_TRUE(error.place.starts_with("Backup of \"" + SavePath() + "\" to \"" + BackupPath() + "\", "))
+          << error.place;
+    }
+    EXPECT_EQ(Entries(Slot()), before);
+    EXPECT_EQ(SaveBytes(), save_);
+    EXPECT_FALSE(save.BackedUp());
+    c.undo();
+    EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), older_);
+    save.StoreChanged(player);
+    EXPECT_TRUE(save.BackedUp());
+    EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
+    dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
+  }
+}
+
+// Another program changes the save while a store backs it up or right
+// before it writes: nothing is written, the store ends with runtime error
+// 120 saying what changed, and SAVETREE.BAK is a copy of the save as the run
+// read it or absent, with no temporary file beside it.
+TEST_F(SaveTest, ASaveChangedDuringTheBackupOrBeforeTheWriteIsNotWritten) {
+  struct Moment {
+    const char* name;
+    HostCall call;
+    int nth;
+    bool backupInPlace;  // the change comes after the backup was renamed into place
+  };
+  // The store's calls: the save's open (open 1, fstat 1) and identity
+  // (fstat 2), the record's check, the slot directory's open (open 2), the
+  // copy's reads (preads 2 to 4) and flush (fsync 1), the check after the
+  // copy (fstat 3, stat 1), the rename, the check before the first write
+  // (fstat 4, stat 2).
+  const Moment moments[] = {
+      {"before the backup opens it", HostCall::kOpen, 2, false},
+      {"during the copy", HostCall::kPread, 3, false},
+      {"at the copy's flush", HostCall::kFsync, 1, false},
+      {"at the rename", HostCall::kRenameat, 1, true},
+      {"right before the last check", HostCall::kFstat, 4, true},
+  };
+  struct Change {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    std::string why;
+  };
+  const std::string size = std::to_string(save_.size());
+  const Bytes other = Pattern(save_.size(), 42);
+  const Change changes[] = {
+      {"truncated", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); },
+       "its size is 100 bytes, not " + size},
+      {"appended to",
+       [](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::write(fd, "tail", 4), 4);
+         ::close(fd);
+       },
+       "its size is " + std::to_string(save_.size() + 4) + " bytes, not " + size},
+      {"replaced",
+       [&](const std::string& path) {
+         dir_.WriteFile("SAVE0/NEW.DAT", other);
+         ASSERT_EQ(::rename((Slot() + "NEW.DAT").c_str(), path.c_str()), 0);
+       },
+       "another file is there now"},
+  };
+  for (const Moment& moment : moments) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.name) + " " + moment.name);
+      dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
+      ::unlink(BackupPath().c_str());
+      FailingDisk disk;
+      Save save(SavePath(), disk.host(), true);
+      FoundPlayer player = RicherPlayer(save, 100);
+      disk.Arm({});
+      Bytes changed;
+      disk.Before(moment.call, moment.nth, [&] {
+        change.make(SavePath());
+        changed = SaveBytes();
+      });
+      try {
+        save.StoreChanged(player);
+        ADD_FAILURE() << "the store went through";
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code, kSaveChanged);
+        EXPECT_EQ(error.place, "Open of \"" + SavePath() + "\", byte 0 (the save changed since it was read: " +
+                                   change.why + "; nothing was written)");
+      }
+      EXPECT_TRUE(disk.Written().empty()) << "bytes were written";
+      EXPECT_EQ(SaveBytes(), changed);
+      if (moment.backupInPlace) {
+        EXPECT_EQ(Entries(Slot()), (std::set<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+        EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+      } else {
+        EXPECT_EQ(Entries(Slot()), (std::set<std::string>{"SAVETREE.DAT"}));
+      }
+    }
+  }
+}
+
+// The slot directory moved away during the backup: the temporary copy is
+// removed where it is, through the directory's descriptor, and nothing is
+// written.
+TEST_F(SaveTest, ASlotDirectoryMovedDuringTheBackupKeepsNoTemporaryFile) {
+  ::unlink(BackupPath().c_str());
+  FailingDisk disk;
+  Save save(SavePath(), disk.host(), true);
+  FoundPlayer player = RicherPlayer(save, 100);
+  const std::string moved = dir_.Path() + "MOVED";
+  disk.Before(HostCall::kFsync, 1, [&] { ASSERT_EQ(::rename(Slot().c_str(), moved.c_str()), 0); });
+  try {
+    save.StoreChanged(player);
+    ADD_FAILURE() << "the store went through";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, kSaveChanged);
+    EXPECT_NE(error.place.find("its path leads to no file any more"), std::string::npos) << error.place;
+  }
+  EXPECT_EQ(Entries(moved), (std::set<std::string>{"SAVETREE.DAT"}));
+  EXPECT_EQ(dir_.ReadFile("MOVED/SAVETREE.DAT"), save_);
+}
+
+// Ctrl-Z waits, as the ending signals do, from the store's opening to its
+// close: the program cannot stop between two of its writes.
+TEST_F(SaveTest, CtrlZAndTheEndingSignalsWaitWhileAStoreWrites) {
+  Host host = PosixHost();
+  int writes = 0;
+  int heldWrites = 0;
+  host.pwrite = [&](int fd, const void* buffer, size_t count, off_t offset) {
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    ++writes;
+    if (sigismember(&blocked, SIGTSTP) == 1 && sigismember(&blocked, SIGINT) == 1) ++heldWrites;
+    return PosixHost().pwrite(fd, buffer, count, offset);
+  };
+  Save save(SavePath(), host, false);
+  FoundPlayer player = RicherPlayer(save, 100);
+  save.StoreChanged(player);
+  EXPECT_GT(writes, 0);
+  EXPECT_EQ(heldWrites, writes);
+  sigset_t after;
+  sigprocmask(SIG_BLOCK, nullptr, &after);
+  EXPECT_EQ(sigismember(&after, SIGTSTP), 0) << "Ctrl-Z is let in again once the store is done";
+}
+
+}  // namespace
+}  // namespace brimlo::test
