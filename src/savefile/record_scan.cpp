@@ -248,7 +248,7 @@ RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const 
   return ScanAndLoad<NoRecord>(
       file, pattern,
       [](RecordOffset, std::uint8_t, const FileBytes&, NoRecord&) { return HitLoad::kLoaded; },
-      [&onHit](RecordOffset trigger, const PatternBytes& pattern, NoRecord*) { return onHit(trigger, pattern[0]); },
+      [&onHit](RecordOffset trigger, const PatternBytes& bytes, NoRecord*) { return onHit(trigger, bytes[0]); },
       progress, options);
 }
 

@@ -285,10 +285,32 @@ int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& k
   std::vector<RecordWrite> writes;
   std::vector<std::vector<ByteSpan>> written;
   std::vector<const typename FoundRecordList<Payload>::Node*> nodes;
+  // How far past its anchor any record chosen so far writes: a chosen record
+  // whose anchor lies further back than that before a record's first byte
+  // cannot overlap it, nor can any chosen before it (anchors ascend).
+  RecordOffset reachAfterAnchor = 0;
+  const auto overlapsChosen = [&](const std::vector<ByteSpan>& mine) {
+    RecordOffset first = mine.front().from;
+    for (const ByteSpan& span : mine) first = std::min(first, span.from);
+    for (std::size_t k = nodes.size(); k-- > 0;) {
+      if (nodes[k]->key + reachAfterAnchor <= first) return false;
+      for (const ByteSpan& theirs : written[k]) {
+        for (const ByteSpan& span : mine) {
+          if (span.from < theirs.to && theirs.from < span.to) return true;
+        }
+      }
+    }
+    return false;
+  };
   for (const auto& node : list.nodes) {
     if (node.key == kFoundRecordHeadKey || node.key == kFoundRecordTailKey) continue;
-    if (!node.record.Changed()) continue;
-    written.push_back(spans(node.key, node.record.edited));
+    std::vector<ByteSpan> mine = spans(node.key, node.record.edited);
+    // An unchanged record is written only when a record before it in the
+    // list writes over some of its bytes: written after that one, it keeps
+    // them as writing every record from first to last would.
+    if (!node.record.Changed() && (mine.empty() || !overlapsChosen(mine))) continue;
+    for (const ByteSpan& span : mine) reachAfterAnchor = std::max(reachAfterAnchor, span.to - node.key);
+    written.push_back(std::move(mine));
     nodes.push_back(&node);
   }
   for (std::size_t i = 0; i < nodes.size(); ++i) writes.push_back({nodes[i]->key, &written[i]});

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "base/runtime_error.h"
 #include "failing_disk.h"
 #include "generated_save.h"
+#include "item_record_file.h"
 #include "save_bytes.h"
 #include "savefile/save_file.h"
 #include "temp_game_directory.h"
@@ -332,6 +334,50 @@ TEST_F(SaveTest, CtrlZAndTheEndingSignalsWaitWhileAStoreWrites) {
   sigset_t after;
   sigprocmask(SIG_BLOCK, nullptr, &after);
   EXPECT_EQ(sigismember(&after, SIGTSTP), 0) << "Ctrl-Z is let in again once the store is done";
+}
+
+// Two items found overlapping, the second's trigger the last letter of the
+// first one's name and its name inside the first one's name field: changing
+// only the first writes its zero-padded name over the second one's name. The second is then written after it, so
+// the file holds what writing both from first to last leaves, and the next
+// search still finds both. An item before a changed one is not written.
+TEST_F(SaveTest, AnUnchangedItemOverlappedByAChangedOneIsWrittenAfterIt) {
+  constexpr std::size_t kBefore = 10000;
+  constexpr std::size_t kFirst = 20000;
+  constexpr std::size_t kSecond = kFirst + 10;
+  ItemFields before;
+  before.name = "Lantern";
+  before.quality = 7;
+  ItemFields first;
+  first.name = "Blade 4";
+  first.quality = 40;
+  ItemFields second;
+  second.name = "Ring of Fire";
+  second.quality = 9;
+  SaveBuilder build(64 * 1024, 0);
+  build.Item(kBefore, before).Item(kFirst, first).Item(kSecond, second);
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+
+  Save save(SavePath(), PosixHost(), false);
+  ItemList items = save.FindItems({});
+  ASSERT_EQ(FoundRecordCount(items), 3);
+  auto node = FirstFoundRecord(items);
+  ++node;
+  ASSERT_EQ(node->key, static_cast<RecordOffset>(kFirst));
+  ItemRecord& edited = node->record.edited;
+  edited.quality = 41;
+  const ItemRecord secondLoaded = std::next(node)->record.loaded;
+  EXPECT_EQ(secondLoaded.name, "Ring of Fire");
+  EXPECT_EQ(save.StoreChanged(items), 2);
+
+  SaveBuilder expected(0);
+  expected.Data() = build.Data();
+  expected.Item(kFirst, FieldsOf(edited), TriggerOf(edited));
+  expected.Item(kSecond, FieldsOf(secondLoaded), TriggerOf(secondLoaded));
+  EXPECT_EQ(SaveBytes(), expected.Data());
+  ItemList again = save.FindItems({});
+  ASSERT_EQ(FoundRecordCount(again), 3);
+  EXPECT_EQ(std::next(FirstFoundRecord(again), 2)->record.loaded.name, "Ring of Fire");
 }
 
 }  // namespace
