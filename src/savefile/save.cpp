@@ -245,30 +245,29 @@ std::optional<FoundPlayer> Save::FindPlayer(const ScanProgress& progress, const 
   return player;
 }
 
-ItemList Save::FindItems(const ScanProgress& progress, const ScanOptions& options) {
+template <typename List, typename Search>
+List Save::FindRecords(KnownPatterns& knownInto, Search search) {
   SaveFile file(host_);
   OpenChecked(file);
-  ItemList list;
+  List list;
   KnownPatterns known;
-  SearchItemRecords(file, list, progress, options,
-                    [&](RecordOffset trigger, const PatternBytes& bytes) { known.push_back({trigger, bytes}); });
+  search(file, list, [&](RecordOffset trigger, const PatternBytes& bytes) { known.push_back({trigger, bytes}); });
   identity_ = file.Identity("Close");
   file.Close();
-  knownItems_ = std::move(known);
+  knownInto = std::move(known);
   return list;
 }
 
+ItemList Save::FindItems(const ScanProgress& progress, const ScanOptions& options) {
+  return FindRecords<ItemList>(knownItems_, [&](SaveFile& file, ItemList& list, const auto& note) {
+    SearchItemRecords(file, list, progress, options, note);
+  });
+}
+
 MonsterList Save::FindMonsters(const ScanProgress& progress, const ScanOptions& options) {
-  SaveFile file(host_);
-  OpenChecked(file);
-  MonsterList list;
-  KnownPatterns known;
-  SearchMonsterRecords(file, list, progress, options,
-                       [&](RecordOffset trigger, const PatternBytes& bytes) { known.push_back({trigger, bytes}); });
-  identity_ = file.Identity("Close");
-  file.Close();
-  knownMonsters_ = std::move(known);
-  return list;
+  return FindRecords<MonsterList>(knownMonsters_, [&](SaveFile& file, MonsterList& list, const auto& note) {
+    SearchMonsterRecords(file, list, progress, options, note);
+  });
 }
 
 bool Save::StoreChanged(const FoundPlayer& player) {

@@ -95,6 +95,10 @@ class Save {
   };
   using KnownPatterns = std::vector<KnownPattern>;  // ascending triggers
 
+  /// Opens and checks the save, runs search(file, list, note) with note
+  /// taking each hit's pattern bytes, keeps them in knownInto, closes.
+  template <typename List, typename Search>
+  List FindRecords(KnownPatterns& knownInto, Search search);
   template <typename Payload, typename Spans, typename StoreRecord>
   int StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& known, const RecordPattern& pattern,
                 Spans spans, StoreRecord store);
