@@ -284,10 +284,14 @@ int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& k
   std::vector<RecordWrite> writes;
   std::vector<std::vector<ByteSpan>> written;
   std::vector<const typename FoundRecordList<Payload>::Node*> nodes;
-  // How far past its anchor any record chosen so far writes: a chosen record
-  // whose anchor lies further back than that before a record's first byte
-  // cannot overlap it, nor can any chosen before it (anchors ascend).
+  // How far past and before its anchor any record chosen so far writes: a
+  // chosen record whose anchor lies further back than that before a
+  // record's first byte cannot overlap it, nor can any chosen before it
+  // (anchors ascend). Records of one kind share their layout before the
+  // anchor, so an unchanged record beyond the reach of the last one chosen
+  // is passed over without working out its bytes.
   RecordOffset reachAfterAnchor = 0;
+  RecordOffset reachBeforeAnchor = 0;
   const auto overlapsChosen = [&](const std::vector<ByteSpan>& mine) {
     RecordOffset first = mine.front().from;
     for (const ByteSpan& span : mine) first = std::min(first, span.from);
@@ -303,12 +307,19 @@ int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& k
   };
   for (const auto& node : list.nodes) {
     if (node.key == kFoundRecordHeadKey || node.key == kFoundRecordTailKey) continue;
+    if (!node.record.Changed() &&
+        (nodes.empty() || nodes.back()->key + reachAfterAnchor <= node.key - reachBeforeAnchor)) {
+      continue;
+    }
     std::vector<ByteSpan> mine = spans(node.key, node.record.edited);
     // An unchanged record is written only when a record before it in the
     // list writes over some of its bytes: written after that one, it keeps
     // them as writing every record from first to last would.
     if (!node.record.Changed() && (mine.empty() || !overlapsChosen(mine))) continue;
-    for (const ByteSpan& span : mine) reachAfterAnchor = std::max(reachAfterAnchor, span.to - node.key);
+    for (const ByteSpan& span : mine) {
+      reachAfterAnchor = std::max(reachAfterAnchor, span.to - node.key);
+      reachBeforeAnchor = std::max(reachBeforeAnchor, node.key - span.from);
+    }
     written.push_back(std::move(mine));
     nodes.push_back(&node);
   }
