@@ -234,6 +234,10 @@ void ExpectNothingFoundScreen(TmuxSession& session, std::string_view heading, st
                                          std::string(message),
                                          "",
                                          "Press any key to continue."};
+  ExpectTopRows(pane, rows);
+}
+
+void ExpectTopRows(const PaneRows& pane, const std::vector<std::string>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(pane[i], rows[i]) << "row " << i + 1 << "\n" << FormatRows(pane);
   }

@@ -53,6 +53,10 @@ void OpenSlotOneMainMenu(TmuxSession& session);
 /// Waits for the main menu of "Lyra Venn" to await a choice.
 void WaitForMainMenu(TmuxSession& session);
 
+/// Checks the pane's first rows against `rows`, row by row, showing the
+/// whole pane for any row that differs.
+void ExpectTopRows(const PaneRows& pane, const std::vector<std::string>& rows);
+
 /// `n` right-aligned in 3 characters, as the browsers number their records.
 std::string RightAligned3(int n);
 

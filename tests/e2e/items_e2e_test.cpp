@@ -149,9 +149,7 @@ TEST(ItemEditor, EditsLandInTheirItemsAndASecondVisitShowsThem) {
         "",
         "",
     };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(pane[i], rows[i]) << "row " << i + 1 << "\n" << FormatRows(pane);
-    }
+    ExpectTopRows(pane, rows);
   }
 
   // The sword: its name, quality, a negative weight and its value, typed in place.

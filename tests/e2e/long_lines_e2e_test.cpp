@@ -89,9 +89,7 @@ TEST(LongLines, TheItemScreenCutsLongNamesAtColumn80AndKeepsItsRows) {
         "",
         "",
     };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(pane[i], rows[i]) << "row " << i + 1 << "\n" << FormatRows(pane);
-    }
+    ExpectTopRows(pane, rows);
   }
 
   // The scroll: its record's fields are the name's bytes, so only the labels

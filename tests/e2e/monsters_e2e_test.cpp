@@ -168,9 +168,7 @@ TEST(MonsterEditor, EditsLandInTheirMonstersAndEveryOtherByteStays) {
         "",
         "",
     };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(pane[i], rows[i]) << "row " << i + 1 << "\n" << FormatRows(pane);
-    }
+    ExpectTopRows(pane, rows);
   }
 
   // The bat: its name, its strength, its lockpicking and its gold.

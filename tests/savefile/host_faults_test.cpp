@@ -2,7 +2,6 @@
 // put into the host's file calls (FailingDisk) under the run's stores, its
 // loads and its scans, checked against the whole file and the error's code
 // and place.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,20 +36,6 @@ namespace {
 
 // The host's reason as a place ends with it: " (No space left on device)".
 std::string Reason(int error) { return std::string(" (") + std::strerror(error) + ")"; }
-
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> DirectoryEntries(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The threads this process runs now.
 int RunningThreads() { return static_cast<int>(DirectoryEntries("/proc/self/task").size()); }

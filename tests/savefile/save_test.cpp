@@ -3,7 +3,6 @@
 // of the store, which must then write nothing.
 #include "savefile/save.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,7 +15,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,18 +37,6 @@ Bytes Pattern(std::size_t size, std::uint8_t seed) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
   return bytes;
-}
-
-std::set<std::string> Entries(const std::string& directory) {
-  std::set<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -106,7 +92,7 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
   EXPECT_TRUE(save.BackedUp());
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
   EXPECT_EQ(ModeOf(BackupPath()), 0640u);
-  EXPECT_EQ(Entries(Slot()), (std::set<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_EQ(DirectoryEntries(Slot()), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
   const Bytes once = SaveBytes();
   EXPECT_NE(once, save_);
 
@@ -188,7 +174,7 @@ TEST_F(SaveTest, AFailedBackupStopsTheStoreAndIsTriedAgain) {
     Save save(SavePath(), PosixHost(), true);
     FoundPlayer player = RicherPlayer(save, 100);
     c.prepare();
-    const std::set<std::string> before = Entries(Slot());
+    const std::vector<std::string> before = DirectoryEntries(Slot());
     try {
       save.StoreChanged(player);
       ADD_FAILURE() << "the store went through";
@@ -197,7 +183,7 @@ TEST_F(SaveTest, AFailedBackupStopsTheStoreAndIsTriedAgain) {
       EXPECT_TRUE(error.place.starts_with("Backup of \"" + SavePath() + "\" to \"" + BackupPath() + "\", "))
           << error.place;
     }
-    EXPECT_EQ(Entries(Slot()), before);
+    EXPECT_EQ(DirectoryEntries(Slot()), before);
     EXPECT_EQ(SaveBytes(), save_);
     EXPECT_FALSE(save.BackedUp());
     c.undo();
@@ -283,10 +269,10 @@ TEST_F(SaveTest, ASaveChangedDuringTheBackupOrBeforeTheWriteIsNotWritten) {
       EXPECT_TRUE(disk.Written().empty()) << "bytes were written";
       EXPECT_EQ(SaveBytes(), changed);
       if (moment.backupInPlace) {
-        EXPECT_EQ(Entries(Slot()), (std::set<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+        EXPECT_EQ(DirectoryEntries(Slot()), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
         EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
       } else {
-        EXPECT_EQ(Entries(Slot()), (std::set<std::string>{"SAVETREE.DAT"}));
+        EXPECT_EQ(DirectoryEntries(Slot()), (std::vector<std::string>{"SAVETREE.DAT"}));
       }
     }
   }
@@ -309,7 +295,7 @@ TEST_F(SaveTest, ASlotDirectoryMovedDuringTheBackupKeepsNoTemporaryFile) {
     EXPECT_EQ(error.code, kSaveChanged);
     EXPECT_NE(error.place.find("its path leads to no file any more"), std::string::npos) << error.place;
   }
-  EXPECT_EQ(Entries(moved), (std::set<std::string>{"SAVETREE.DAT"}));
+  EXPECT_EQ(DirectoryEntries(moved), (std::vector<std::string>{"SAVETREE.DAT"}));
   EXPECT_EQ(dir_.ReadFile("MOVED/SAVETREE.DAT"), save_);
 }
 

@@ -1,8 +1,10 @@
 #include "temp_game_directory.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,19 @@ std::vector<std::uint8_t> TempGameDirectory::ReadFile(const std::string& relativ
 }
 
 void TempGameDirectory::MakeDirectory(const std::string& relative) const { MakeDirectories(path_ + relative); }
+
+std::vector<std::string> DirectoryEntries(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void WriteGameDirectory(const std::string& gameDirectory, const std::vector<SlotFiles>& slots) {
   std::string base = gameDirectory;

@@ -49,4 +49,8 @@ struct SlotFiles {
 /// directory). Throws std::runtime_error naming the path on any failure.
 void WriteGameDirectory(const std::string& gameDirectory, const std::vector<SlotFiles>& slots);
 
+/// The names in a directory, sorted, without "." and ".."; none when it
+/// cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& path);
+
 }  // namespace brimlo::test
