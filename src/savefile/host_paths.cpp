@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "savefile/save_file.h"
 
 namespace brimlo {
 namespace {
@@ -26,15 +27,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 [[noreturn]] void FailNameFile(int code, const std::string& path, const char* operation, long long at,
                                const char* why) {
-  FailRuntime(code, std::string(operation) + " of \"" + PrintableText(path) + "\", byte " + std::to_string(at) +
-                        " (" + why + ")");
-}
-
-// The directory a path names an entry of ("." for a bare name).
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  FailRuntime(code, FilePlace(operation, path, at) + " (" + why + ")");
 }
 
 // Closes the descriptor when it goes, also as a runtime error unwinds.
@@ -56,7 +49,7 @@ std::string ReadSaveName(const Host& host, const std::string& path) {
   if (fd < 0) {
     const int error = errno;
     struct stat parent {};
-    if (error == ENOENT && (host.stat(ParentOf(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
+    if (error == ENOENT && (host.stat(ParentDirectory(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
       FailNameFile(kPathNotFound, path, "Open", 0, std::strerror(error));
     }
     FailNameFile(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, std::strerror(error));

@@ -47,14 +47,14 @@ constexpr bool WindowFitsEveryPosition() {
 
 static_assert(WindowFitsEveryPosition(), "every position lies inside the window it loads");
 
+}  // namespace
+
 std::string ParentDirectory(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
-
-}  // namespace
 
 // A channel destroyed while a runtime error unwinds writes nothing more:
 // what it still buffers is dropped, as the failure ends the run.

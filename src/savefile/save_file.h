@@ -195,4 +195,8 @@ class SaveFile {
 /// The place of a failed file operation: OPERATION of "PATH", byte AT.
 std::string FilePlace(std::string_view operation, const std::string& path, std::int64_t at);
 
+/// The directory a path names an entry of: "." for a bare name, "/" for an
+/// entry of the root.
+std::string ParentDirectory(const std::string& path);
+
 }  // namespace brimlo
