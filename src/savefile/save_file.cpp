@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -81,8 +82,8 @@ void SaveFile::Open(const std::string& path) {
   if (fd_ >= 0) Close();
   path_ = path;
   position_ = 0;
+  DropWritten();
   windowLength_ = 0;
-  dirtyFrom_ = dirtyTo_ = 0;
   wrote_ = false;
   const Host& host = *host_;
   // Non-blocking, so that a FIFO or device under a save's name cannot hang
@@ -148,8 +149,8 @@ void SaveFile::Discard() {
   if (fd_ < 0) return;
   host_->close(fd_);
   fd_ = -1;
+  DropWritten();
   windowLength_ = 0;
-  dirtyFrom_ = dirtyTo_ = 0;
 }
 
 void SaveFile::Seek(RecordOffset position) {
@@ -158,12 +159,54 @@ void SaveFile::Seek(RecordOffset position) {
   position_ = position;
 }
 
+// The first bit from `bit` on, before `last`, that is set (written) or clear
+// (not written), a word of 64 bits at a time; `last` when there is none.
+std::size_t SaveFile::NextBit(std::size_t bit, std::size_t last, bool written) const {
+  while (bit < last) {
+    const std::uint64_t word = written ? written_[bit / 64] : ~written_[bit / 64];
+    const std::uint64_t ahead = word >> (bit % 64);
+    if (ahead != 0) return std::min(last, bit + static_cast<std::size_t>(std::countr_zero(ahead)));
+    bit = (bit / 64 + 1) * 64;
+  }
+  return last;
+}
+
+// Sends each run of adjacent written bytes to the file, first to last. What
+// is written is forgotten once sent, also when a write fails (the failure
+// ends the run; nothing of it is sent again).
 void SaveFile::Flush() {
   if (dirtyFrom_ >= dirtyTo_) return;
   wrote_ = true;
-  const RecordOffset from = dirtyFrom_;
-  const RecordOffset to = dirtyTo_;
+  try {
+    const auto last = static_cast<std::size_t>(dirtyTo_ - windowStart_);
+    std::size_t bit = static_cast<std::size_t>(dirtyFrom_ - windowStart_);
+    while (bit < last) {
+      bit = NextBit(bit, last, true);
+      if (bit >= last) break;
+      const std::size_t end = NextBit(bit, last, false);
+      WriteRun(windowStart_ + static_cast<RecordOffset>(bit), windowStart_ + static_cast<RecordOffset>(end));
+      bit = end;
+    }
+  } catch (...) {
+    DropWritten();
+    throw;
+  }
+  DropWritten();
+}
+
+void SaveFile::ClearWritten(RecordOffset from, RecordOffset to) {
+  if (from >= to) return;
+  const auto firstWord = static_cast<std::size_t>(from - windowStart_) / 64;
+  const auto lastWord = static_cast<std::size_t>(to - 1 - windowStart_) / 64;
+  std::fill(written_.get() + firstWord, written_.get() + lastWord + 1, std::uint64_t{0});
+}
+
+void SaveFile::DropWritten() {
+  ClearWritten(dirtyFrom_, dirtyTo_);
   dirtyFrom_ = dirtyTo_ = 0;
+}
+
+void SaveFile::WriteRun(RecordOffset from, RecordOffset to) {
   const std::uint8_t* data = window_.get() + (from - windowStart_);
   RecordOffset done = 0;
   while (done < to - from) {
@@ -184,7 +227,10 @@ void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
   Flush();
   // Its bytes are read before they are used: it needs no zeros, which cost
   // as much as the read for a channel opened for one record.
-  if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSaveWindowSize);
+  if (!window_) {
+    window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSaveWindowSize);
+    written_ = std::make_unique<std::uint64_t[]>(kSaveWindowSize / 64);
+  }
   const RecordOffset start = WindowStartFor(position);
   windowLength_ = 0;  // no window should the read fail
   RecordOffset got = 0;
@@ -303,6 +349,10 @@ std::uint8_t* SaveFile::WindowBytesToWrite(RecordOffset count) {
 }
 
 void SaveFile::MarkWritten(RecordOffset from, RecordOffset to) {
+  for (auto bit = static_cast<std::size_t>(from - windowStart_); bit < static_cast<std::size_t>(to - windowStart_);
+       ++bit) {
+    written_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
   if (dirtyFrom_ >= dirtyTo_) {
     dirtyFrom_ = from;
     dirtyTo_ = to;

@@ -174,6 +174,10 @@ class SaveFile {
   const std::uint8_t* WindowBytesAtPosition(RecordOffset count) const;
   std::uint8_t* WindowBytesToWrite(RecordOffset count);
   void MarkWritten(RecordOffset from, RecordOffset to);
+  std::size_t NextBit(std::size_t bit, std::size_t last, bool written) const;
+  void WriteRun(RecordOffset from, RecordOffset to);
+  void ClearWritten(RecordOffset from, RecordOffset to);
+  void DropWritten();  // forgets what was written and not yet sent
 
   const Host* host_;
   int fd_ = -1;
@@ -186,7 +190,12 @@ class SaveFile {
   std::unique_ptr<std::uint8_t[]> window_;  // kSaveWindowSize bytes once a window was loaded
   RecordOffset windowStart_ = 0;
   RecordOffset windowLength_ = 0;
-  RecordOffset dirtyFrom_ = 0;  // bytes written since they last reached the file, empty when equal
+  // The window's bytes written since they last reached the file, a bit a
+  // byte (bit i for byte windowStart_ + i), and the stretch they lie in
+  // (empty when equal): only these bytes are sent to the file, as runs of
+  // adjacent written bytes, never the unwritten bytes between them.
+  std::unique_ptr<std::uint64_t[]> written_;
+  RecordOffset dirtyFrom_ = 0;
   RecordOffset dirtyTo_ = 0;
   bool wrote_ = false;
   mode_t mode_ = 0;

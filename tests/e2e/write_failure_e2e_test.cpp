@@ -15,6 +15,7 @@
 #include "e2e_support.h"
 #include "generated_save.h"
 #include "save_bytes.h"
+#include "savefile/character_record.h"
 
 namespace brimlo::e2e {
 namespace {
@@ -85,7 +86,16 @@ TEST(RefusedWrite, AStoreCutShortSaysTheSaveMayBePartlyWritten) {
   EXPECT_EQ(session.WaitForExit(), 101);
   std::string pane;
   for (const std::string& line : session.JoinedLines()) pane += line + "\n";
-  const std::string message = "Runtime error 101 at Write of \"SAVE0/SAVETREE.DAT\", byte " + std::to_string(kLimit) +
+  // Only field bytes are written: the write that fails is the first one at
+  // or past the limit, where it crosses the limit or where it starts.
+  std::int64_t failsAt = -1;
+  for (const brimlo::ByteSpan& span : brimlo::CharacterRecordSpans(kAnchor, edited)) {
+    if (span.to <= static_cast<brimlo::RecordOffset>(kLimit)) continue;
+    const std::int64_t at = std::max<std::int64_t>(span.from, kLimit);
+    if (failsAt < 0 || at < failsAt) failsAt = at;
+  }
+  const std::string message = "Runtime error 101 at Write of \"SAVE0/SAVETREE.DAT\", byte " +
+                              std::to_string(failsAt) +
                               " (File too large); the save may be partly written, and no backup was made.";
   EXPECT_NE(pane.find(message), std::string::npos) << pane;
   ExpectTerminalRestored(session);

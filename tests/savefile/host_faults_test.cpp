@@ -56,8 +56,7 @@ struct StoreScenario {
   std::vector<std::uint8_t> before;  // the save as laid
   std::vector<std::uint8_t> after;   // with every changed record, as SaveBuilder writes it
   std::vector<RecordOffset> anchors;  // the changed records', ascending
-  RecordOffset recordFrom;            // each record covers anchor + recordFrom .. anchor + recordTo - 1
-  RecordOffset recordTo;
+  std::vector<ByteSpan> fields;        // the bytes the changed records' fields cover, ascending
   std::function<void(Save&)> store;
 };
 
@@ -79,7 +78,7 @@ StoreScenario PlayerStore() {
   SaveBuilder after(0);
   after.Data() = generated.bytes;
   after.Character(static_cast<std::size_t>(anchor), edited, recipe.playerTrigger);
-  return {"player", generated.bytes, after.Data(), {anchor}, -kCharacterRecordLead, 613,
+  return {"player", generated.bytes, after.Data(), {anchor}, CharacterRecordSpans(anchor, edited),
           [kept](Save& save) { save.StoreChanged(*kept); }};
 }
 
@@ -100,6 +99,7 @@ StoreScenario ItemWriteBack(TempGameDirectory& dir) {
   SaveBuilder after(0);
   after.Data() = generated.bytes;
   std::vector<RecordOffset> anchors;
+  std::vector<ByteSpan> fields;
   int index = 0;
   for (auto node = FirstFoundRecord(*list); node->key != kFoundRecordTailKey; ++node, ++index) {
     if (index % 4 != 0) continue;
@@ -109,14 +109,16 @@ StoreScenario ItemWriteBack(TempGameDirectory& dir) {
     edited.enchantments[0] = 0x1234 + index;
     after.Item(static_cast<std::size_t>(node->key), FieldsOf(edited), TriggerOf(edited));
     anchors.push_back(node->key);
+    for (const ByteSpan& span : ItemRecordSpans(node->key, edited)) fields.push_back(span);
   }
-  return {"items", generated.bytes, after.Data(), anchors, 0, 107, [list](Save& save) { save.StoreChanged(*list); }};
+  return {"items", generated.bytes, after.Data(), anchors, fields, [list](Save& save) { save.StoreChanged(*list); }};
 }
 
 // What a store did under a fault.
 struct StoreOutcome {
   std::optional<RuntimeError> error;
   std::vector<WrittenRun> written;
+  std::vector<ReadCall> reads;
   int preads = 0;
   int fstats = 0;
   int closes = 0;
@@ -142,6 +144,7 @@ class HostFaultsTest : public ::testing::Test {
         outcome.error = error;
       }
       outcome.written = disk.Written();
+      outcome.reads = disk.Reads();
       outcome.preads = disk.Count(HostCall::kPread);
       outcome.fstats = disk.Count(HostCall::kFstat);
       outcome.closes = disk.Count(HostCall::kClose);
@@ -189,27 +192,36 @@ std::vector<std::uint8_t> ImageAfter(const StoreScenario& scenario, const std::v
 }
 
 // Checks the store as it went without a fault: the save ends as `after`,
-// in writes that each hold whole records.
+// and the writes put exactly the changed records' field bytes into the
+// file, each byte once, a write a run of adjacent field bytes.
 void ExpectCleanStore(const StoreScenario& scenario, const StoreOutcome& clean, const std::vector<std::uint8_t>& save) {
   ASSERT_FALSE(clean.error) << clean.error->place;
   EXPECT_TRUE(save == scenario.after) << "the store without a fault";
-  const std::vector<WrittenRun>& runs = clean.written;
-  for (RecordOffset anchor : scenario.anchors) {
-    const auto holds = [&](const WrittenRun& r) {
-      return r.offset <= anchor + scenario.recordFrom && anchor + scenario.recordTo <= r.offset + r.count;
-    };
-    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), holds), 1) << "record at " << anchor;
+  std::vector<std::int64_t> written;
+  for (const WrittenRun& run : clean.written) {
+    for (std::int64_t at = run.offset; at < run.offset + run.count; ++at) written.push_back(at);
   }
+  std::vector<std::int64_t> fields;
+  for (const ByteSpan& span : scenario.fields) {
+    for (std::int64_t at = span.from; at < span.to; ++at) fields.push_back(at);
+  }
+  std::sort(written.begin(), written.end());
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  EXPECT_TRUE(written == fields) << written.size() << " bytes written, the fields cover " << fields.size();
 }
 
-// The first changed record a write of the store holds: where the store's
-// first write into its window lands.
-RecordOffset FirstAnchorIn(const StoreScenario& scenario, const WrittenRun& run) {
-  for (RecordOffset anchor : scenario.anchors) {
-    if (anchor >= run.offset && anchor < run.offset + run.count) return anchor;
-  }
-  ADD_FAILURE() << "no record in the write at " << run.offset;
-  return -1;
+// The byte after the last one the store's fields cover: where the channel
+// stands when the store closes it.
+std::int64_t FieldsEnd(const StoreScenario& scenario) {
+  std::int64_t end = 0;
+  for (const ByteSpan& span : scenario.fields) end = std::max<std::int64_t>(end, span.to);
+  return end;
+}
+
+// A write fault's place names the byte where the failing write started.
+std::string WritePlace(const std::string& path, std::int64_t at) {
+  return "Write of \"" + path + "\", byte " + std::to_string(at);
 }
 
 TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereItFailed) {
@@ -238,13 +250,21 @@ TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereIt
                        std::to_string(k) + " of " + std::to_string(runs.size()));
           const StoreOutcome outcome =
               RunStore(scenario, {HostCall::kPwrite, static_cast<int>(k), fault.error, 1, fault.shortWrite}, backUp);
-          ASSERT_TRUE(outcome.error);
           const std::int64_t partial = fault.shortWrite ? std::max<std::int64_t>(1, runs[k - 1].count / 2) : 0;
+          // A short write of a one-byte run puts it whole: the write after it fails.
+          const bool runDone = partial >= runs[k - 1].count;
+          if (runDone && k == runs.size()) {
+            EXPECT_FALSE(outcome.error) << outcome.error->place;
+            EXPECT_TRUE(SaveBytes() == scenario.after);
+            continue;
+          }
+          ASSERT_TRUE(outcome.error);
           EXPECT_EQ(outcome.error->code, kWriteNotTaken);
-          EXPECT_EQ(outcome.error->place, "Write of \"" + path + "\", byte " +
-                                              std::to_string(runs[k - 1].offset + partial) + Reason(fault.error) +
-                                              PartlyWritten(backUp));
-          EXPECT_TRUE(SaveBytes() == ImageAfter(scenario, runs, k - 1, partial))
+          EXPECT_EQ(outcome.error->place,
+                    WritePlace(path, runDone ? runs[k].offset : runs[k - 1].offset + partial) + Reason(fault.error) +
+                        PartlyWritten(backUp));
+          EXPECT_TRUE(SaveBytes() == (runDone ? ImageAfter(scenario, runs, k, 0)
+                                               : ImageAfter(scenario, runs, k - 1, partial)))
               << "the save does not hold exactly the writes that went through";
           ExpectBackupOf(scenario.before, backUp);
         }
@@ -260,12 +280,15 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
     ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, SaveBytes()));
     const std::vector<WrittenRun>& runs = clean.written;
     // One read per anchor checks the record is still there, one per 64 KiB
-    // copies the open save into its backup, one per window loads it (none
-    // of the windows reaches the end of the file, where the load reads once
-    // more to find it).
+    // copies the open save into its backup, then one per window loads it
+    // (none of the windows reaches the end of the file, where the load reads
+    // once more to find it), at a window's aligned start.
     const std::size_t anchorCount = scenario.anchors.size();
     const std::size_t copyReads = (scenario.before.size() + 65535) / 65536;
-    ASSERT_EQ(static_cast<std::size_t>(clean.preads), anchorCount + copyReads + runs.size());
+    ASSERT_GT(static_cast<std::size_t>(clean.preads), anchorCount + copyReads);
+    for (std::size_t k = anchorCount + copyReads; k < clean.reads.size(); ++k) {
+      EXPECT_EQ(clean.reads[k].offset % kSaveWindowAlignment, 0) << "read " << k + 1;
+    }
     for (std::size_t k = 1; k <= static_cast<std::size_t>(clean.preads); ++k) {
       SCOPED_TRACE("read " + std::to_string(k));
       const StoreOutcome outcome = RunStore(scenario, {HostCall::kPread, static_cast<int>(k), EIO}, true);
@@ -285,12 +308,18 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
         ExpectBackupOf(scenario.before, false);
         EXPECT_FALSE(outcome.backedUp);
       } else {
-        // The window a write lands in is read first: the writes before it are in the file.
-        const std::size_t window = k - anchorCount - copyReads;
-        EXPECT_EQ(outcome.error->place, "Read of \"" + path + "\", byte " +
-                                            std::to_string(FirstAnchorIn(scenario, runs[window - 1])) +
-                                            Reason(EIO) + (window > 1 ? PartlyWritten(true) : ""));
-        EXPECT_TRUE(SaveBytes() == ImageAfter(scenario, runs, window - 1, 0));
+        // The window a write lands in is read first, named at that write (a
+        // record's first, at its anchor): the writes before it are in the file.
+        const ReadCall& load = clean.reads[k - 1];
+        const std::string prefix = "Read of \"" + path + "\", byte ";
+        const std::string suffix = Reason(EIO) + (load.writesBefore > 0 ? PartlyWritten(true) : "");
+        const std::string& place = outcome.error->place;
+        ASSERT_TRUE(place.starts_with(prefix) && place.ends_with(suffix)) << place;
+        const RecordOffset at = std::stoi(place.substr(prefix.size()));
+        EXPECT_TRUE(std::find(scenario.anchors.begin(), scenario.anchors.end(), at) != scenario.anchors.end() &&
+                    at >= load.offset && at < load.offset + kSaveWindowSize)
+            << place << ", the window read at " << load.offset;
+        EXPECT_TRUE(SaveBytes() == ImageAfter(scenario, runs, load.writesBefore, 0));
         ExpectBackupOf(scenario.before, true);
       }
     }
@@ -300,7 +329,7 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
     ASSERT_TRUE(closing.error);
     EXPECT_EQ(closing.error->code, kWriteNotTaken);
     EXPECT_EQ(closing.error->place, "Close of \"" + path + "\", byte " +
-                                        std::to_string(scenario.anchors.back() + scenario.recordTo) + Reason(EIO) +
+                                        std::to_string(FieldsEnd(scenario)) + Reason(EIO) +
                                         PartlyWritten(true));
     EXPECT_TRUE(SaveBytes() == scenario.after);
     ExpectBackupOf(scenario.before, true);
@@ -312,7 +341,7 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
     ASSERT_TRUE(status.error);
     EXPECT_EQ(status.error->code, kReadPastEnd);
     EXPECT_EQ(status.error->place, "Close of \"" + path + "\", byte " +
-                                       std::to_string(scenario.anchors.back() + scenario.recordTo) + Reason(EIO) +
+                                       std::to_string(FieldsEnd(scenario)) + Reason(EIO) +
                                        PartlyWritten(true));
     EXPECT_TRUE(SaveBytes() == scenario.after);
     ExpectBackupOf(scenario.before, true);

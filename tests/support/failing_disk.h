@@ -49,6 +49,13 @@ struct WrittenRun {
   std::int64_t count;
 };
 
+/// One pread: where it read, and how many pwrites had put bytes into the
+/// file before it.
+struct ReadCall {
+  std::int64_t offset;
+  std::size_t writesBefore;
+};
+
 /// A host of the POSIX calls with the fault put in, which counts and
 /// records the calls. Safe for the scan's threads.
 class FailingDisk {
@@ -79,6 +86,11 @@ class FailingDisk {
   std::vector<WrittenRun> Written() const {
     std::lock_guard<std::mutex> hold(lock_);
     return written_;
+  }
+  /// Every pread made, failed ones included, in call order.
+  std::vector<ReadCall> Reads() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return reads_;
   }
   /// The file offsets of the preads and pwrites that failed, in call order.
   std::vector<std::int64_t> FailedOffsets() const {
@@ -120,7 +132,14 @@ class FailingDisk {
       return Judge(HostCall::kFstat) == Verdict::kFail ? -1 : posix->fstat(fd, st);
     };
     calls.pread = [this, posix](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
-      if (Judge(HostCall::kPread) == Verdict::kFail) {
+      const Verdict verdict = Judge(HostCall::kPread);
+      {
+        const int error = errno;
+        std::lock_guard<std::mutex> hold(lock_);
+        reads_.push_back({offset, written_.size()});
+        errno = error;
+      }
+      if (verdict == Verdict::kFail) {
         const int error = errno;
         NoteFailedAt(offset);
         errno = error;
@@ -189,6 +208,7 @@ class FailingDisk {
   std::array<std::atomic<std::int64_t>, static_cast<std::size_t>(HostCall::kCount)> counts_{};
   mutable std::mutex lock_;
   std::vector<WrittenRun> written_;
+  std::vector<ReadCall> reads_;
   std::vector<std::int64_t> failedOffsets_;
   HostCall beforeCall_ = HostCall::kOpen;
   int beforeNth_ = 0;
