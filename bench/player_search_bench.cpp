@@ -30,7 +30,7 @@ void BM_PlayerSearch(benchmark::State& state) {
     file.Open(save.path);
     std::optional<RecordOffset> anchor;
     RunSearchScreen(console, "Searching for Player Data (this might take a while)",
-                    [&](const SearchProgress& progress) { anchor = SearchPlayerRecord(file, progress); });
+                    [&](const ScanProgress& progress) { anchor = SearchPlayerRecord(file, progress); });
     file.Close();
     if (anchor != save.playerAnchor) {
       state.SkipWithError("the search did not find the generated player record");

@@ -5,7 +5,7 @@
 namespace brimlo {
 
 void RunSearchScreen(Console& console, std::string_view heading,
-                     const std::function<void(const SearchProgress&)>& scan) {
+                     const std::function<void(const ScanProgress&)>& scan) {
   ClearScreen(console);
   WriteLine(console, heading);
   scan([&console](std::int32_t figure) {

@@ -4,13 +4,10 @@
 #include <functional>
 #include <string_view>
 
+#include "base/scan_progress.h"
 #include "console/console.h"
 
 namespace brimlo {
-
-/// Told by a scan how far it has come: the last file position examined that
-/// is a multiple of 256.
-using SearchProgress = std::function<void(std::int32_t figure)>;
 
 /// Runs a search under its screen: clears the screen, writes `heading` as
 /// its first line, then runs `scan`. Each figure the scan reports is written
@@ -19,7 +16,7 @@ using SearchProgress = std::function<void(std::int32_t figure)>;
 /// left after the last figure (or after the heading's line end when the scan
 /// reported none), where a caller writes what the search found.
 void RunSearchScreen(Console& console, std::string_view heading,
-                     const std::function<void(const SearchProgress&)>& scan);
+                     const std::function<void(const ScanProgress&)>& scan);
 
 /// Ends a search that found nothing: below its output, without clearing,
 /// three lines holding a single space, `message`, a line holding a single

@@ -232,7 +232,7 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
 void RunItemEditor(Console& console, Save& save) {
   ItemList list;
   RunSearchScreen(console, "Searching for Item Data (this will take a while)",
-                  [&](const SearchProgress& progress) { list = save.FindItems(progress); });
+                  [&](const ScanProgress& progress) { list = save.FindItems(progress); });
   if (const std::int32_t count = FoundRecordCount(list); count > 0) {
     BrowseItems(console, list, count);
     save.StoreChanged(list);

@@ -63,7 +63,7 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
 void RunMonsterEditor(Console& console, Save& save) {
   MonsterList list;
   RunSearchScreen(console, "Searching for Monster Data (this will take a while)",
-                  [&](const SearchProgress& progress) { list = save.FindMonsters(progress); });
+                  [&](const ScanProgress& progress) { list = save.FindMonsters(progress); });
   if (const std::int32_t count = FoundRecordCount(list); count > 0) {
     BrowseMonsters(console, list, count);
     save.StoreChanged(list);

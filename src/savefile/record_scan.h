@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/scan_progress.h"
 #include "savefile/pattern_kernels.h"
 #include "savefile/record_fields.h"
 #include "savefile/record_pattern.h"
@@ -42,12 +43,6 @@ struct ScanOptions {
   ScanKernel kernel = FastestScanKernel();
 };
 
-/// Told how far the scan has come: the last position examined that is a
-/// multiple of 256. Called with 0 first, then now and then at the rate a
-/// person can follow, and always last with the figure the scan ended on
-/// (that of the last position examined); never when no position is examined.
-/// Always called on the thread that runs the scan.
-using ScanProgress = std::function<void(RecordOffset figure)>;
 
 /// Told, on the calling thread, the trigger and the pattern bytes of each
 /// record a search keeps, in ascending order.

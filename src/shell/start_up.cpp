@@ -79,7 +79,7 @@ int RunStartUp(Console& console, const Host& host, const StartUpOptions& options
   Save save(savePath, host, options.backUp);
   std::optional<FoundPlayer> player;
   RunSearchScreen(console, "Searching for Player Data (this might take a while)",
-                  [&](const SearchProgress& progress) { player = save.FindPlayer(progress); });
+                  [&](const ScanProgress& progress) { player = save.FindPlayer(progress); });
   if (!player) {
     WriteLine(console, " The Specified Name was not found in the file");
     return 0;

@@ -19,7 +19,7 @@ Console RunWithFigures(const std::vector<std::int32_t>& figures,
   Console console = MakeTestConsole("", log);
   GotoXY(console, 1, 3);
   Write(console, "left from the screen before, all the way along the row");
-  RunSearchScreen(console, kHeading, [&figures](const SearchProgress& progress) {
+  RunSearchScreen(console, kHeading, [&figures](const ScanProgress& progress) {
     for (const std::int32_t figure : figures) progress(figure);
   });
   return console;

@@ -20,7 +20,7 @@ class PlayerSearchTest : public ::testing::Test {
     const SaveFile& file = Open(save);
     std::optional<RecordOffset> anchor;
     RunSearchScreen(console_, "Searching for Player Data (this might take a while)",
-                    [&](const SearchProgress& progress) { anchor = SearchPlayerRecord(file_, progress); });
+                    [&](const ScanProgress& progress) { anchor = SearchPlayerRecord(file_, progress); });
     EXPECT_EQ(file.Position(), 0);  // the scan reads blocks, leaving the position alone
     file_.Close();
     return anchor;
