@@ -366,5 +366,119 @@ TEST_F(SaveTest, AnUnchangedItemOverlappedByAChangedOneIsWrittenAfterIt) {
   EXPECT_EQ(std::next(FirstFoundRecord(again), 2)->record.loaded.name, "Ring of Fire");
 }
 
+// The player's trigger the last letter of an item's name and its name in
+// that name field's padding: the item's store zeroes the player's name, which
+// is this run's own write, not another program's. The player's store after
+// it finds what the run left there and writes the player back whole.
+TEST_F(SaveTest, TheRunsOwnWriteOverAnotherRecordIsNotTakenForAChange) {
+  constexpr std::size_t kItem = 20000;
+  constexpr std::size_t kPlayer = kItem + 10;
+  ItemFields item;
+  item.name = "Sword j";
+  item.quality = 30;
+  CharacterRecord player = MakeSampleCharacter();
+  SaveBuilder build(64 * 1024, 0);
+  build.Item(kItem, item).Character(kPlayer, player, 'j');
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+
+  Save save(SavePath(), PosixHost(), false);
+  std::optional<FoundPlayer> found = save.FindPlayer({});
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->anchor, static_cast<RecordOffset>(kPlayer));
+  ItemList items = save.FindItems({});
+  ASSERT_EQ(FoundRecordCount(items), 1);
+  ItemRecord& edited = FirstFoundRecord(items)->record.edited;
+  edited.quality = 31;
+  EXPECT_EQ(save.StoreChanged(items), 1);
+  found->record.edited.gold += 100;
+  EXPECT_NO_THROW(save.StoreChanged(*found));
+
+  SaveBuilder expected(0);
+  expected.Data() = build.Data();
+  expected.Item(kItem, FieldsOf(edited)).Character(kPlayer, found->record.edited, 'j');
+  EXPECT_EQ(SaveBytes(), expected.Data());
+}
+
+// A byte no field covers, changed by another program after the store read
+// its window and before it wrote, is still that program's afterwards: the
+// store writes its fields' bytes only. For the player, an item and a monster.
+TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
+  constexpr std::size_t kAnchor2 = 30000;
+  struct Kind {
+    const char* name;
+    std::function<void(SaveBuilder&)> lay;
+    // Finds the record, changes it, and returns its fields' bytes.
+    std::function<std::vector<ByteSpan>(Save&)> edit;
+    std::function<void(Save&)> store;
+  };
+  std::optional<FoundPlayer> player;
+  ItemList items;
+  MonsterList monsters;
+  const Kind kinds[] = {
+      {"player", [](SaveBuilder& b) { b.Character(kAnchor2, MakeSampleCharacter()); },
+       [&](Save& save) {
+         player = save.FindPlayer({});
+         EXPECT_TRUE(player);
+         player->record.edited.gold += 1;
+         return CharacterRecordSpans(player->anchor, player->record.edited);
+       },
+       [&](Save& save) { save.StoreChanged(*player); }},
+      // An item's fields lie side by side: the byte is between two items.
+      {"items",
+       [](SaveBuilder& b) {
+         ItemFields item;
+         item.name = "Lantern";
+         b.Item(kAnchor2, item).Item(kAnchor2 + 300, item);
+       },
+       [&](Save& save) {
+         items = save.FindItems({});
+         EXPECT_EQ(FoundRecordCount(items), 2);
+         std::vector<ByteSpan> spans;
+         for (auto node = FirstFoundRecord(items); node->key != kFoundRecordTailKey; ++node) {
+           node->record.edited.itemValue += 1;
+           for (const ByteSpan& span : ItemRecordSpans(node->key, node->record.edited)) spans.push_back(span);
+         }
+         return spans;
+       },
+       [&](Save& save) { save.StoreChanged(items); }},
+      {"monster", [](SaveBuilder& b) { b.Character(kAnchor2, MakeSampleCharacter(5), kMonsterTrigger); },
+       [&](Save& save) {
+         monsters = save.FindMonsters({});
+         EXPECT_EQ(FoundRecordCount(monsters), 1);
+         CharacterRecord& monster = FirstFoundRecord(monsters)->record.edited;
+         monster.gold += 1;
+         return CharacterRecordSpans(kAnchor2, monster);
+       },
+       [&](Save& save) { save.StoreChanged(monsters); }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    SaveBuilder build(64 * 1024, 0x11);
+    kind.lay(build);
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+    FailingDisk disk;
+    Save save(SavePath(), disk.host(), false);
+    const std::vector<ByteSpan> fields = kind.edit(save);
+    ASSERT_GE(fields.size(), 2u);
+    // The first byte after the first field that no field covers.
+    RecordOffset gap = fields[0].to;
+    for (const ByteSpan& span : fields) {
+      if (gap >= span.from && gap < span.to) gap = span.to;
+    }
+    ASSERT_LT(gap, fields.back().to);
+    disk.Arm({});
+    disk.Before(HostCall::kPwrite, 1, [&] {
+      const int fd = ::open(SavePath().c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      const std::uint8_t other = 0xA5;
+      ASSERT_EQ(::pwrite(fd, &other, 1, gap), 1);
+      ::close(fd);
+    });
+    kind.store(save);
+    const Bytes after = SaveBytes();
+    EXPECT_EQ(after[static_cast<std::size_t>(gap)], 0xA5) << "byte " << gap;
+  }
+}
+
 }  // namespace
 }  // namespace brimlo::test
