@@ -35,6 +35,7 @@
 #include "savefile/record_scan.h"
 #include "savefile/save.h"
 #include "savefile/save_file.h"
+#include "scan_for_records.h"
 
 namespace brimlo::bench {
 namespace {

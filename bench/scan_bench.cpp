@@ -34,6 +34,7 @@
 #include "savefile/player_search.h"
 #include "savefile/record_scan.h"
 #include "savefile/save_file.h"
+#include "scan_for_records.h"
 
 namespace brimlo::bench {
 namespace {

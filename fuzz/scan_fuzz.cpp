@@ -31,6 +31,7 @@
 #include "base/runtime_error.h"
 #include "savefile/record_scan.h"
 #include "savefile/save_file.h"
+#include "scan_for_records.h"
 
 namespace {
 

@@ -9,8 +9,8 @@ namespace brimlo {
 
 /// Scans the open save for the first player pattern (trigger 0x04 or 0x6A)
 /// at positions 0 through size - 3000 and returns its anchor (trigger + 4),
-/// or nothing. progress is told how far the scan has come, as ScanForRecords
-/// tells it, its last figure the last multiple of 256 examined. A match
+/// or nothing. progress is told how far the scan has come, as ScanProgress
+/// says, its last figure the last multiple of 256 examined. A match
 /// whose anchor is below 216 cannot be a record (its location fields would
 /// lie before the file) and is passed over. options say how the scan runs
 /// (the defaults serve the program). note, when given, is told the hit's

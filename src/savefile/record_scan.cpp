@@ -242,14 +242,4 @@ RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWor
   return last;
 }
 
-RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const RecordHit& onHit,
-                            const ScanProgress& progress, const ScanOptions& options) {
-  struct NoRecord {};
-  return ScanAndLoad<NoRecord>(
-      file, pattern,
-      [](RecordOffset, std::uint8_t, const FileBytes&, NoRecord&) { return HitLoad::kLoaded; },
-      [&onHit](RecordOffset trigger, const PatternBytes& bytes, NoRecord*) { return onHit(trigger, bytes[0]); },
-      progress, options);
-}
-
 }  // namespace brimlo

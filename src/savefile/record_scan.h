@@ -134,12 +134,4 @@ RecordOffset ScanAndLoad(SaveFile& file, const RecordPattern& pattern, Prepare p
   return RunRecordScan(file, pattern, work, progress, options);
 }
 
-/// Called at each match with the trigger position and byte, in ascending
-/// order, on the calling thread; returns true to stop the scan there.
-using RecordHit = std::function<bool(RecordOffset trigger, std::uint8_t triggerByte)>;
-
-/// The scan for a hit that needs only its trigger.
-RecordOffset ScanForRecords(SaveFile& file, const RecordPattern& pattern, const RecordHit& onHit,
-                            const ScanProgress& progress, const ScanOptions& options = {});
-
 }  // namespace brimlo

@@ -12,6 +12,7 @@
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "temp_game_directory.h"
+#include "scan_for_records.h"
 
 namespace brimlo::test {
 namespace {

@@ -26,6 +26,7 @@
 #include "base/runtime_error.h"
 #include "generated_save.h"
 #include "temp_game_directory.h"
+#include "scan_for_records.h"
 
 namespace brimlo::test {
 namespace {
