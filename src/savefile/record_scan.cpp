@@ -69,7 +69,7 @@ class RangeScanner {
       const std::uint8_t* viewStart = at - std::min<std::ptrdiff_t>(at - held, kScanViewLead);
       const std::uint8_t* viewEnd = at + std::min<std::ptrdiff_t>(heldEnd - at, kScanViewReach);
       const FileBytes view{{viewStart, viewEnd}, static_cast<RecordOffset>(bufferStart + (viewStart - held))};
-      work_.Found(slot, static_cast<RecordOffset>(start + positions_[i]), *at, view);
+      work_.found(slot, static_cast<RecordOffset>(start + positions_[i]), *at, view);
     }
   }
 
@@ -180,7 +180,7 @@ RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWor
   const std::int64_t ranges = bound / rangeSpan + 1;
   const int threads = ThreadCount(options, ranges);
   const int slotCount = threads == 1 ? 1 : 2 * threads;
-  work.Reserve(slotCount);
+  work.reserve(slotCount);
 
   auto lastShown = std::chrono::steady_clock::now();
   if (progress) progress(0);
@@ -198,7 +198,7 @@ RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWor
     RangeScanner scanner(file, pattern, work, options, size, bound);
     for (std::int64_t range = 0; range < ranges; ++range) {
       scanner.Scan(range, 0);
-      if (const RecordOffset stoppedAt = work.Deliver(0); stoppedAt >= 0) {
+      if (const RecordOffset stoppedAt = work.deliver(0); stoppedAt >= 0) {
         last = stoppedAt;
         break;
       }
@@ -226,7 +226,7 @@ RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWor
         failure = std::exchange(handOff.failures[slot], nullptr);
       }
       if (failure) std::rethrow_exception(failure);
-      if (const RecordOffset stoppedAt = work.Deliver(static_cast<int>(slot)); stoppedAt >= 0) {
+      if (const RecordOffset stoppedAt = work.deliver(static_cast<int>(slot)); stoppedAt >= 0) {
         last = stoppedAt;
         break;
       }

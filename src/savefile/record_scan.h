@@ -59,21 +59,20 @@ enum class HitLoad : std::uint8_t {
   kLoadFromFile,  // the record runs past the bytes: the scanning thread reads it
 };
 
-/// The work a scan does at its hits, for RunRecordScan: Found runs on the
-/// scan's threads, each range of the file in one slot (at most slotCount
-/// ranges at once, Reserve tells how many slots there are); Deliver runs on
-/// the calling thread, for each range in ascending order once its thread is
-/// done with it, takes the slot's hits in order and empties it.
-class ScanWork {
- public:
-  virtual ~ScanWork() = default;
-  virtual void Reserve(int slotCount) = 0;
+/// The work a scan does at its hits, for RunRecordScan, which ScanAndLoad
+/// makes: found runs on the scan's threads, each range of the file in one
+/// slot (at most slotCount ranges at once, reserve tells how many slots
+/// there are); deliver runs on the calling thread, for each range in
+/// ascending order once its thread is done with it, takes the slot's hits in
+/// order and empties it.
+struct ScanWork {
+  std::function<void(int slotCount)> reserve;
   /// A hit at trigger in the range of the slot, view the bytes around it (see
   /// kScanViewLead), in ascending order within the slot. Must touch nothing
   /// but the slot.
-  virtual void Found(int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) = 0;
+  std::function<void(int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view)> found;
   /// Returns the trigger of the hit that ends the scan, or -1 to go on.
-  virtual RecordOffset Deliver(int slot) = 0;
+  std::function<RecordOffset(int slot)> deliver;
 };
 
 /// Scans the open file with its threads and the options' kernel. The file
@@ -104,33 +103,29 @@ RecordOffset ScanAndLoad(SaveFile& file, const RecordPattern& pattern, Prepare p
     bool fromFile;
     Payload record;
   };
-  struct Work final : ScanWork {
-    Work(Prepare& p, Take& t) : prepare(p), take(t) {}
-    Prepare& prepare;
-    Take& take;
-    std::vector<std::vector<Hit>> slots;
-    void Reserve(int slotCount) override { slots.resize(static_cast<std::size_t>(slotCount)); }
-    void Found(int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) override {
-      Payload record{};
-      const HitLoad load = prepare(trigger, triggerByte, view, record);
-      if (load == HitLoad::kPassOver) return;
-      Hit& hit = slots[static_cast<std::size_t>(slot)].emplace_back(
-          Hit{trigger, {}, load == HitLoad::kLoadFromFile, std::move(record)});
-      std::copy_n(view.bytes.begin() + (trigger - view.first), kRecordPatternLength, hit.pattern.begin());
-    }
-    RecordOffset Deliver(int slot) override {
-      std::vector<Hit>& hits = slots[static_cast<std::size_t>(slot)];
-      RecordOffset stoppedAt = -1;
-      for (Hit& hit : hits) {
-        if (take(hit.trigger, hit.pattern, hit.fromFile ? nullptr : &hit.record)) {
-          stoppedAt = hit.trigger;
-          break;
-        }
+  std::vector<std::vector<Hit>> slots;
+  ScanWork work;
+  work.reserve = [&slots](int slotCount) { slots.resize(static_cast<std::size_t>(slotCount)); };
+  work.found = [&slots, &prepare](int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) {
+    Payload record{};
+    const HitLoad load = prepare(trigger, triggerByte, view, record);
+    if (load == HitLoad::kPassOver) return;
+    Hit& hit = slots[static_cast<std::size_t>(slot)].emplace_back(
+        Hit{trigger, {}, load == HitLoad::kLoadFromFile, std::move(record)});
+    std::copy_n(view.bytes.begin() + (trigger - view.first), kRecordPatternLength, hit.pattern.begin());
+  };
+  work.deliver = [&slots, &take](int slot) {
+    std::vector<Hit>& hits = slots[static_cast<std::size_t>(slot)];
+    RecordOffset stoppedAt = -1;
+    for (Hit& hit : hits) {
+      if (take(hit.trigger, hit.pattern, hit.fromFile ? nullptr : &hit.record)) {
+        stoppedAt = hit.trigger;
+        break;
       }
-      hits.clear();
-      return stoppedAt;
     }
-  } work(prepare, take);
+    hits.clear();
+    return stoppedAt;
+  };
   return RunRecordScan(file, pattern, work, progress, options);
 }
 
