@@ -2,13 +2,117 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace brimlo {
 namespace {
+
+// Below this many spans a batch is made of single calls: mapping the file
+// costs more than a few of them.
+constexpr std::size_t kSpansWorthMapping = 64;
+
+enum class Direction { kRead, kWrite };
+
+// Each span in turn through the single call; see ReadSpans.
+template <typename Call>
+SpansDone EachSpan(const Call& call, int fd, const FileSpan* spans, std::size_t count) {
+  SpansDone result;
+  for (; result.whole < count; ++result.whole) {
+    const FileSpan& span = spans[result.whole];
+    for (result.done = 0; result.done < span.count;) {
+      const ssize_t n = call(fd, span.bytes + result.done, span.count - result.done,
+                             span.offset + static_cast<off_t>(result.done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        result.error = n < 0 ? errno : 0;
+        return result;
+      }
+      result.done += static_cast<std::size_t>(n);
+    }
+  }
+  result.done = 0;
+  return result;
+}
+
+// Where a copy through a mapping jumps back to when the file gives way
+// under it: another program cut it shorter, or the disk failed. The copy
+// runs on the thread that stores, so the place is the thread's own.
+thread_local sigjmp_buf* tMappedCopy = nullptr;
+
+extern "C" void OnMappedCopyFault(int) {
+  if (tMappedCopy != nullptr) siglongjmp(*tMappedCopy, 1);
+  // Not a copy of ours: the fault takes its default course when the
+  // instruction runs again.
+  ::signal(SIGBUS, SIG_DFL);
+}
+
+// Copies each span between the mapping of the file from mapStart on and its
+// bytes; the index of the span it stopped in when the file gave way, else
+// count.
+std::size_t CopyMapped(std::uint8_t* mapping, off_t mapStart, const FileSpan* spans, std::size_t count,
+                       Direction direction) {
+  struct sigaction guard {};
+  struct sigaction previous {};
+  guard.sa_handler = OnMappedCopyFault;
+  sigemptyset(&guard.sa_mask);
+  sigjmp_buf back;
+  volatile std::size_t copied = 0;
+  ::sigaction(SIGBUS, &guard, &previous);
+  if (sigsetjmp(back, 1) == 0) {
+    tMappedCopy = &back;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint8_t* inFile = mapping + (spans[i].offset - mapStart);
+      if (direction == Direction::kWrite) {
+        std::memcpy(inFile, spans[i].bytes, spans[i].count);
+      } else {
+        std::memcpy(spans[i].bytes, inFile, spans[i].count);
+      }
+      copied = i + 1;
+    }
+  }
+  tMappedCopy = nullptr;
+  ::sigaction(SIGBUS, &previous, nullptr);
+  return copied;
+}
+
+// A batch through one shared mapping of the stretch of the file the spans
+// lie in: one call for the lot instead of one for each span, and writes
+// that still put exactly the spans' bytes into the file. Spans that reach
+// past the end of the file, or a file that cannot be mapped, go one by one.
+SpansDone MappedSpans(int fd, const FileSpan* spans, std::size_t count, Direction direction) {
+  const auto single = [direction](int f, std::uint8_t* bytes, size_t n, off_t at) -> ssize_t {
+    return direction == Direction::kWrite ? ::pwrite(f, bytes, n, at) : ::pread(f, bytes, n, at);
+  };
+  off_t first = spans[0].offset;
+  off_t end = first;
+  for (std::size_t i = 0; i < count; ++i) {
+    first = std::min(first, spans[i].offset);
+    end = std::max(end, spans[i].offset + static_cast<off_t>(spans[i].count));
+  }
+  struct stat st {};
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (::fstat(fd, &st) != 0 || end > st.st_size || page <= 0 || first < 0) {
+    return EachSpan(single, fd, spans, count);
+  }
+  const off_t mapStart = first - first % page;
+  const auto length = static_cast<std::size_t>(end - mapStart);
+  if (length == 0) return SpansDone{count, 0, 0};
+  const int protection = direction == Direction::kWrite ? PROT_READ | PROT_WRITE : PROT_READ;
+  void* mapping = ::mmap(nullptr, length, protection, MAP_SHARED, fd, mapStart);
+  if (mapping == MAP_FAILED) return EachSpan(single, fd, spans, count);
+  const std::size_t copied = CopyMapped(static_cast<std::uint8_t*>(mapping), mapStart, spans, count, direction);
+  ::munmap(mapping, length);
+  if (copied == count) return SpansDone{count, 0, 0};
+  return SpansDone{copied, 0, EIO};
+}
 
 int MakeTemporaryAt(int directory, std::string& name) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -59,8 +163,24 @@ const Host& PosixHost() {
       [](int fd, mode_t mode) { return ::fchmod(fd, mode); },
       [](int directory, const char* name, int flags) { return ::unlinkat(directory, name, flags); },
       ReadDirectory,
+      [](int fd, const FileSpan* spans, std::size_t count) {
+        return MappedSpans(fd, spans, count, Direction::kRead);
+      },
+      [](int fd, const FileSpan* spans, std::size_t count) {
+        return MappedSpans(fd, spans, count, Direction::kWrite);
+      },
   };
   return host;
+}
+
+SpansDone ReadSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count) {
+  if (host.preadSpans && count >= kSpansWorthMapping) return host.preadSpans(fd, spans, count);
+  return EachSpan(host.pread, fd, spans, count);
+}
+
+SpansDone WriteSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count) {
+  if (host.pwriteSpans && count >= kSpansWorthMapping) return host.pwriteSpans(fd, spans, count);
+  return EachSpan(host.pwrite, fd, spans, count);
 }
 
 }  // namespace brimlo

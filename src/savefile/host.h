@@ -5,11 +5,31 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace brimlo {
+
+/// One stretch of a file in a batch of reads or writes: count bytes at
+/// offset, read into or written from bytes.
+struct FileSpan {
+  std::uint8_t* bytes;
+  std::size_t count;
+  off_t offset;
+};
+
+/// How far a batch of spans got: the first `whole` spans were read or
+/// written whole. When that is short of the batch, the next span stopped
+/// after `done` of its bytes, with errno `error`; error 0 means the file
+/// ended (a read) or the disk took no byte (a write).
+struct SpansDone {
+  std::size_t whole = 0;
+  std::size_t done = 0;
+  int error = 0;
+};
 
 /// The calls, with the POSIX functions' meanings and results (-1 and errno
 /// on failure). pread may be called from the scan's threads at once.
@@ -34,7 +54,20 @@ struct Host {
   /// The names of the entries of the directory at path, "." and ".." among
   /// them, in the order the host lists them; 0, or -1 and errno.
   std::function<int(const char* path, std::vector<std::string>& names)> readDirectory;
+  /// Optional: a batch of many reads (writes) at once, each span read
+  /// (written) as pread (pwrite) would, in turn, stopping at the first that
+  /// fails. A host that leaves them empty has its batches made of its own
+  /// pread and pwrite calls.
+  std::function<SpansDone(int fd, const FileSpan* spans, std::size_t count)> preadSpans;
+  std::function<SpansDone(int fd, const FileSpan* spans, std::size_t count)> pwriteSpans;
 };
+
+/// Reads (writes) the spans, in order: a batch of many through the host's
+/// batch call when it has one, else each span through its pread (pwrite),
+/// again after an interrupted call and on after a short one. A read that
+/// reaches the end of the file stops there.
+SpansDone ReadSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
+SpansDone WriteSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
 
 /// The POSIX calls themselves.
 const Host& PosixHost();
