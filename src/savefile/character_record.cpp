@@ -100,14 +100,19 @@ std::optional<CharacterRecord> LoadCharacterRecordFrom(const FileBytes& view, Re
 
 void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record) {
   const DeferInterrupts wholeRecord;
-  FieldWriter writer{file, anchor};
+  FieldWriter writer(file, anchor);
   WalkCharacterRecord(writer, record);
+  writer.Finish();
+}
+
+void CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record, std::vector<ByteSpan>& into) {
+  SpanRecorder recorder{anchor, into};
+  WalkCharacterRecord(recorder, record);
 }
 
 std::vector<ByteSpan> CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record) {
   std::vector<ByteSpan> spans;
-  SpanRecorder recorder{anchor, spans};
-  WalkCharacterRecord(recorder, record);
+  CharacterRecordSpans(anchor, record, spans);
   return spans;
 }
 

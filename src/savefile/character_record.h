@@ -80,7 +80,9 @@ std::optional<CharacterRecord> LoadCharacterRecordFrom(const FileBytes& view, Re
 void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record);
 
 /// The bytes StoreCharacterRecord writes, as spans in the order it writes
-/// them (adjacent ones joined): the fields only, never a byte between them.
+/// them (adjacent ones joined): the fields only, never a byte between them;
+/// appended to into, or returned.
+void CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record, std::vector<ByteSpan>& into);
 std::vector<ByteSpan> CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record);
 
 }  // namespace brimlo

@@ -59,14 +59,19 @@ std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset
 
 void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& record) {
   const DeferInterrupts wholeRecord;
-  FieldWriter writer{file, anchor};
+  FieldWriter writer(file, anchor);
   WalkItemRecord(writer, std::as_const(record));
+  writer.Finish();
+}
+
+void ItemRecordSpans(RecordOffset anchor, const ItemRecord& record, std::vector<ByteSpan>& into) {
+  SpanRecorder recorder{anchor, into};
+  WalkItemRecord(recorder, record);
 }
 
 std::vector<ByteSpan> ItemRecordSpans(RecordOffset anchor, const ItemRecord& record) {
   std::vector<ByteSpan> spans;
-  SpanRecorder recorder{anchor, spans};
-  WalkItemRecord(recorder, record);
+  ItemRecordSpans(anchor, record, spans);
   return spans;
 }
 

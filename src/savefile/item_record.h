@@ -68,7 +68,9 @@ std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset
 /// wait until the record is written whole.
 void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& record);
 
-/// The bytes StoreItemRecord writes, as spans (adjacent ones joined).
+/// The bytes StoreItemRecord writes, as spans (adjacent ones joined),
+/// appended to into, or returned.
+void ItemRecordSpans(RecordOffset anchor, const ItemRecord& record, std::vector<ByteSpan>& into);
 std::vector<ByteSpan> ItemRecordSpans(RecordOffset anchor, const ItemRecord& record);
 
 }  // namespace brimlo

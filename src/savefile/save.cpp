@@ -161,16 +161,28 @@ void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
   if (st.st_dev != identity_->device || st.st_ino != identity_->inode) FailChanged(file, "another file is there now");
 }
 
-void Save::RequireKnownRecord(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
-                              RecordOffset anchor) {
-  const RecordOffset trigger = TriggerOfAnchor(anchor);
-  PatternBytes bytes{};
-  const bool read = trigger >= 0 && file.ReadBlock(trigger, bytes.data(), kRecordPatternLength) == kRecordPatternLength;
-  // A record the run found is checked against the bytes it knows there; one
-  // it did not find (nothing in the program stores such a one) against the pattern.
-  const KnownPattern* entry = FindKnown(known, trigger);
-  const bool holds = read && (entry ? entry->bytes == bytes : MatchesRecordPattern(pattern, bytes.data()));
-  if (!holds) FailChanged(file, "no record is at byte " + std::to_string(anchor) + " any more");
+void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
+                               const std::vector<RecordOffset>& anchors) {
+  const auto fail = [&](RecordOffset anchor) {
+    FailChanged(file, "no record is at byte " + std::to_string(anchor) + " any more");
+  };
+  std::vector<PatternBytes> bytes(anchors.size());
+  std::vector<FileSpan> spans;
+  spans.reserve(anchors.size());
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    const RecordOffset trigger = TriggerOfAnchor(anchors[i]);
+    if (trigger < 0) break;
+    spans.push_back({bytes[i].data(), kRecordPatternLength, off_t{trigger}});
+  }
+  const std::size_t read = file.ReadSpans(spans).whole;
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    if (i >= read) fail(anchors[i]);
+    // A record the run found is checked against the bytes it knows there;
+    // one it did not find (nothing in the program stores such a one)
+    // against the pattern.
+    const KnownPattern* entry = FindKnown(known, TriggerOfAnchor(anchors[i]));
+    if (entry ? entry->bytes != bytes[i] : !MatchesRecordPattern(pattern, bytes[i].data())) fail(anchors[i]);
+  }
 }
 
 void Save::BackUp(SaveFile& file) {
@@ -182,38 +194,59 @@ void Save::BackUp(SaveFile& file) {
   copy.PutInPlace();
 }
 
-void Save::LayOwnWritesOver(SaveFile& file, const std::vector<RecordWrite>& writes) {
+// Keeps the run's own knowledge of the patterns up with its writes: each
+// run of bytes written is laid over the known patterns it covers. Runs come
+// mostly in ascending order, so each list is walked on from where the last
+// run left it.
+void Save::WatchOwnWrites(SaveFile& file) {
+  struct Walk {
+    KnownPatterns* known;
+    std::size_t next = 0;  // the first entry whose pattern may end after the last run's start
+  };
+  std::vector<Walk> walks;
   for (KnownPatterns* known : {&knownPlayer_, &knownItems_, &knownMonsters_}) {
-    if (known->empty()) continue;
-    for (const RecordWrite& write : writes) {
-      for (const ByteSpan& span : *write.spans) {
-        auto entry = std::lower_bound(known->begin(), known->end(), span.from - kRecordPatternLength + 1,
-                                      [](const KnownPattern& e, RecordOffset t) { return e.trigger < t; });
-        for (; entry != known->end() && entry->trigger < span.to; ++entry) {
-          file.Seek(entry->trigger);
-          for (std::uint8_t& byte : entry->bytes) byte = file.ReadByte();
-        }
+    if (!known->empty()) walks.push_back({known});
+  }
+  file.WatchWrites([walks](RecordOffset at, const std::uint8_t* bytes, std::size_t count) mutable {
+    const RecordOffset from = at - kRecordPatternLength + 1;  // the first trigger whose pattern reaches the run
+    const RecordOffset to = at + static_cast<RecordOffset>(count);
+    for (Walk& walk : walks) {
+      KnownPatterns& known = *walk.known;
+      std::size_t& i = walk.next;
+      if (i > 0 && known[i - 1].trigger >= from) {
+        i = static_cast<std::size_t>(std::lower_bound(known.begin(), known.end(), from,
+                                                      [](const KnownPattern& e, RecordOffset t) {
+                                                        return e.trigger < t;
+                                                      }) -
+                                     known.begin());
+      }
+      while (i < known.size() && known[i].trigger < from) ++i;
+      for (std::size_t k = i; k < known.size() && known[k].trigger < to; ++k) {
+        const RecordOffset first = std::max(at, known[k].trigger);
+        const RecordOffset end = std::min(to, known[k].trigger + kRecordPatternLength);
+        std::memcpy(known[k].bytes.data() + (first - known[k].trigger), bytes + (first - at),
+                    static_cast<std::size_t>(end - first));
       }
     }
-  }
+  });
 }
 
 template <typename Write>
-void Save::Store(const std::vector<RecordWrite>& writes, const KnownPatterns& known, const RecordPattern& pattern,
+void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, const RecordPattern& pattern,
                  Write write) {
-  if (writes.empty()) return;
+  if (anchors.empty()) return;
   const DeferInterrupts wholeStore;
   SaveFile file(host_);
   OpenChecked(file);
-  for (const RecordWrite& record : writes) RequireKnownRecord(file, known, pattern, record.anchor);
+  RequireKnownRecords(file, known, pattern, anchors);
   if (backUp_ && !backedUp_) {
     BackUp(file);
     backedUp_ = true;
   }
   RequireUnchanged(file, true);
   try {
+    WatchOwnWrites(file);
     write(file);
-    LayOwnWritesOver(file, writes);
     identity_ = file.Identity("Close");
     file.Close();
   } catch (RuntimeError& error) {
@@ -272,8 +305,7 @@ MonsterList Save::FindMonsters(const ScanProgress& progress, const ScanOptions& 
 
 bool Save::StoreChanged(const FoundPlayer& player) {
   if (!player.record.Changed()) return false;
-  const std::vector<ByteSpan> spans = CharacterRecordSpans(player.anchor, player.record.edited);
-  Store({{player.anchor, &spans}}, knownPlayer_, kPlayerPattern,
+  Store({player.anchor}, knownPlayer_, kPlayerPattern,
         [&](SaveFile& file) { StoreCharacterRecord(file, player.anchor, player.record.edited); });
   return true;
 }
@@ -281,25 +313,21 @@ bool Save::StoreChanged(const FoundPlayer& player) {
 template <typename Payload, typename Spans, typename StoreRecord>
 int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& known, const RecordPattern& pattern,
                     Spans spans, StoreRecord store) {
-  std::vector<RecordWrite> writes;
-  std::vector<std::vector<ByteSpan>> written;
   std::vector<const typename FoundRecordList<Payload>::Node*> nodes;
-  // How far past and before its anchor any record chosen so far writes: a
-  // chosen record whose anchor lies further back than that before a
-  // record's first byte cannot overlap it, nor can any chosen before it
-  // (anchors ascend). Records of one kind share their layout before the
-  // anchor, so an unchanged record beyond the reach of the last one chosen
-  // is passed over without working out its bytes.
-  RecordOffset reachAfterAnchor = 0;
-  RecordOffset reachBeforeAnchor = 0;
-  const auto overlapsChosen = [&](const std::vector<ByteSpan>& mine) {
+  std::vector<ByteSpan> mine;
+  std::vector<ByteSpan> theirs;
+  // Whether a record chosen so far writes over one of the spans in mine. No
+  // record writes further than its reach from its anchor, and anchors
+  // ascend, so only the last few chosen can.
+  const auto overlapsChosen = [&] {
     RecordOffset first = mine.front().from;
     for (const ByteSpan& span : mine) first = std::min(first, span.from);
-    for (std::size_t k = nodes.size(); k-- > 0;) {
-      if (nodes[k]->key + reachAfterAnchor <= first) return false;
-      for (const ByteSpan& theirs : written[k]) {
-        for (const ByteSpan& span : mine) {
-          if (span.from < theirs.to && theirs.from < span.to) return true;
+    for (std::size_t k = nodes.size(); k-- > 0 && nodes[k]->key + kRecordReachAfter > first;) {
+      theirs.clear();
+      spans(nodes[k]->key, nodes[k]->record.edited, theirs);
+      for (const ByteSpan& t : theirs) {
+        for (const ByteSpan& m : mine) {
+          if (m.from < t.to && t.from < m.to) return true;
         }
       }
     }
@@ -307,35 +335,46 @@ int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& k
   };
   for (const auto& node : list.nodes) {
     if (node.key == kFoundRecordHeadKey || node.key == kFoundRecordTailKey) continue;
-    if (!node.record.Changed() &&
-        (nodes.empty() || nodes.back()->key + reachAfterAnchor <= node.key - reachBeforeAnchor)) {
+    if (node.record.Changed()) {
+      nodes.push_back(&node);
       continue;
     }
-    std::vector<ByteSpan> mine = spans(node.key, node.record.edited);
     // An unchanged record is written only when a record before it in the
     // list writes over some of its bytes: written after that one, it keeps
     // them as writing every record from first to last would.
-    if (!node.record.Changed() && (mine.empty() || !overlapsChosen(mine))) continue;
-    for (const ByteSpan& span : mine) {
-      reachAfterAnchor = std::max(reachAfterAnchor, span.to - node.key);
-      reachBeforeAnchor = std::max(reachBeforeAnchor, node.key - span.from);
-    }
-    written.push_back(std::move(mine));
-    nodes.push_back(&node);
+    if (nodes.empty() || nodes.back()->key + kRecordReachAfter <= node.key - kRecordReachBefore) continue;
+    mine.clear();
+    spans(node.key, node.record.edited, mine);
+    if (!mine.empty() && overlapsChosen()) nodes.push_back(&node);
   }
-  for (std::size_t i = 0; i < nodes.size(); ++i) writes.push_back({nodes[i]->key, &written[i]});
-  Store(writes, known, pattern, [&](SaveFile& file) {
-    for (const auto* node : nodes) store(file, node->key, node->record.edited);
+  std::vector<RecordOffset> anchors;
+  anchors.reserve(nodes.size());
+  for (const auto* node : nodes) anchors.push_back(node->key);
+  Store(anchors, known, pattern, [&](SaveFile& file) {
+    // The nodes lie apart in memory: each is asked for a few records ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (i + kAhead < nodes.size()) __builtin_prefetch(nodes[i + kAhead]);
+      store(file, nodes[i]->key, nodes[i]->record.edited);
+    }
   });
   return static_cast<int>(nodes.size());
 }
 
 int Save::StoreChanged(const ItemList& items) {
-  return StoreList(items, knownItems_, kItemPattern, ItemRecordSpans, StoreItemRecord);
+  return StoreList(
+      items, knownItems_, kItemPattern,
+      [](RecordOffset anchor, const ItemRecord& item, std::vector<ByteSpan>& into) {
+        ItemRecordSpans(anchor, item, into);
+      },
+      StoreItemRecord);
 }
 
 int Save::StoreChanged(const MonsterList& monsters) {
-  return StoreList(monsters, knownMonsters_, kMonsterPattern, CharacterRecordSpans,
+  return StoreList(monsters, knownMonsters_, kMonsterPattern,
+                   [](RecordOffset anchor, const CharacterRecord& monster, std::vector<ByteSpan>& into) {
+                     CharacterRecordSpans(anchor, monster, into);
+                   },
                    [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
                      StoreCharacterRecord(file, anchor, monster);
                    });

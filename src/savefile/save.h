@@ -82,12 +82,6 @@ class Save {
   std::string BackupPath() const;
 
  private:
-  /// A record a store is about to write: where its pattern lies and what
-  /// the run knows of it, and the bytes its store writes.
-  struct RecordWrite {
-    RecordOffset anchor;
-    const std::vector<ByteSpan>* spans;
-  };
   /// A record's pattern bytes as this run knows them, by its trigger.
   struct KnownPattern {
     RecordOffset trigger;
@@ -103,15 +97,15 @@ class Save {
   int StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& known, const RecordPattern& pattern,
                 Spans spans, StoreRecord store);
   template <typename Write>
-  void Store(const std::vector<RecordWrite>& writes, const KnownPatterns& known, const RecordPattern& pattern,
+  void Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, const RecordPattern& pattern,
              Write write);
 
   void OpenChecked(SaveFile& file);
   void RequireUnchanged(SaveFile& file, bool checkPath);
-  void RequireKnownRecord(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
-                          RecordOffset anchor);
+  void RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
+                           const std::vector<RecordOffset>& anchors);
   void BackUp(SaveFile& file);
-  void LayOwnWritesOver(SaveFile& file, const std::vector<RecordWrite>& writes);
+  void WatchOwnWrites(SaveFile& file);
   [[noreturn]] void FailChanged(SaveFile& file, const std::string& why);
 
   std::string path_;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -82,7 +81,7 @@ void SaveFile::Open(const std::string& path) {
   if (fd_ >= 0) Close();
   path_ = path;
   position_ = 0;
-  DropWritten();
+  DropGathered();
   windowLength_ = 0;
   wrote_ = false;
   const Host& host = *host_;
@@ -149,7 +148,7 @@ void SaveFile::Discard() {
   if (fd_ < 0) return;
   host_->close(fd_);
   fd_ = -1;
-  DropWritten();
+  DropGathered();
   windowLength_ = 0;
 }
 
@@ -159,66 +158,103 @@ void SaveFile::Seek(RecordOffset position) {
   position_ = position;
 }
 
-// The first bit from `bit` on, before `last`, that is set (written) or clear
-// (not written), a word of 64 bits at a time; `last` when there is none.
-std::size_t SaveFile::NextBit(std::size_t bit, std::size_t last, bool written) const {
-  while (bit < last) {
-    const std::uint64_t word = written ? written_[bit / 64] : ~written_[bit / 64];
-    const std::uint64_t ahead = word >> (bit % 64);
-    if (ahead != 0) return std::min(last, bit + static_cast<std::size_t>(std::countr_zero(ahead)));
-    bit = (bit / 64 + 1) * 64;
-  }
-  return last;
-}
-
-// Sends each run of adjacent written bytes to the file, first to last. What
-// is written is forgotten once sent, also when a write fails (the failure
-// ends the run; nothing of it is sent again).
+// Sends the gathered runs to the file in one batch, as runs of adjacent
+// written bytes in file order, each byte as the last write left it. What is
+// sent is forgotten, also when a write fails (the failure ends the run;
+// nothing of it is sent again).
 void SaveFile::Flush() {
-  if (dirtyFrom_ >= dirtyTo_) return;
+  if (gathered_.empty()) return;
   wrote_ = true;
-  try {
-    const auto last = static_cast<std::size_t>(dirtyTo_ - windowStart_);
-    std::size_t bit = static_cast<std::size_t>(dirtyFrom_ - windowStart_);
-    while (bit < last) {
-      bit = NextBit(bit, last, true);
-      if (bit >= last) break;
-      const std::size_t end = NextBit(bit, last, false);
-      WriteRun(windowStart_ + static_cast<RecordOffset>(bit), windowStart_ + static_cast<RecordOffset>(end));
-      bit = end;
-    }
-  } catch (...) {
-    DropWritten();
-    throw;
+  // Where each run's bytes begin in gatheredBytes_.
+  std::vector<std::size_t> from(gathered_.size());
+  bool ascending = true;
+  for (std::size_t i = 0, at = 0; i < gathered_.size(); at += static_cast<std::size_t>(gathered_[i].count), ++i) {
+    from[i] = at;
+    if (i > 0 && gathered_[i].at < gathered_[i - 1].at + gathered_[i - 1].count) ascending = false;
   }
-  DropWritten();
+  std::vector<FileSpan> spans;
+  std::vector<std::uint8_t> merged;  // the runs' bytes in file order, when they were not written in it
+  if (ascending) {
+    // Runs that meet lie one after the other in gatheredBytes_ too.
+    for (std::size_t i = 0; i < gathered_.size(); ++i) {
+      const auto count = static_cast<std::size_t>(gathered_[i].count);
+      if (!spans.empty() && spans.back().offset + static_cast<off_t>(spans.back().count) == gathered_[i].at) {
+        spans.back().count += count;
+      } else {
+        spans.push_back({gatheredBytes_.data() + from[i], count, off_t{gathered_[i].at}});
+      }
+    }
+  } else {
+    // Stretches of runs that meet or overlap, each laid out once, its runs
+    // copied into it in the order they were written.
+    std::vector<std::size_t> order(gathered_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return gathered_[x].at < gathered_[y].at; });
+    merged.resize(gatheredUsed_);
+    struct Stretch {
+      RecordOffset at;
+      RecordOffset end;
+      std::size_t first;  // its runs are order[first] .. order[last - 1]
+      std::size_t last;
+    };
+    std::vector<Stretch> stretches;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const GatheredRun& run = gathered_[order[k]];
+      if (!stretches.empty() && run.at <= stretches.back().end) {
+        stretches.back().end = std::max(stretches.back().end, run.at + run.count);
+        stretches.back().last = k + 1;
+      } else {
+        stretches.push_back({run.at, run.at + run.count, k, k + 1});
+      }
+    }
+    std::size_t out = 0;
+    for (const Stretch& stretch : stretches) {
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(stretch.first),
+                order.begin() + static_cast<std::ptrdiff_t>(stretch.last));
+      for (std::size_t k = stretch.first; k < stretch.last; ++k) {
+        const GatheredRun& run = gathered_[order[k]];
+        std::memcpy(merged.data() + out + (run.at - stretch.at), gatheredBytes_.data() + from[order[k]],
+                    static_cast<std::size_t>(run.count));
+      }
+      const auto count = static_cast<std::size_t>(stretch.end - stretch.at);
+      spans.push_back({merged.data() + out, count, off_t{stretch.at}});
+      out += count;
+    }
+  }
+  if (watch_) {
+    for (const FileSpan& span : spans) watch_(static_cast<RecordOffset>(span.offset), span.bytes, span.count);
+  }
+  const SpansDone sent = WriteSpans(*host_, fd_, spans.data(), spans.size());
+  DropGathered();
+  if (sent.whole == spans.size()) return;
+  const std::int64_t at = spans[sent.whole].offset + static_cast<std::int64_t>(sent.done);
+  if (sent.error == 0) Fail(kWriteNotTaken, "Write", static_cast<RecordOffset>(at));
+  FailErrno(sent.error, HostOperation::kWrite, "Write", at);
 }
 
-void SaveFile::ClearWritten(RecordOffset from, RecordOffset to) {
-  if (from >= to) return;
-  const auto firstWord = static_cast<std::size_t>(from - windowStart_) / 64;
-  const auto lastWord = static_cast<std::size_t>(to - 1 - windowStart_) / 64;
-  std::fill(written_.get() + firstWord, written_.get() + lastWord + 1, std::uint64_t{0});
+void SaveFile::DropGathered() {
+  gathered_.clear();
+  gatheredUsed_ = 0;
 }
 
-void SaveFile::DropWritten() {
-  ClearWritten(dirtyFrom_, dirtyTo_);
-  dirtyFrom_ = dirtyTo_ = 0;
-}
-
-void SaveFile::WriteRun(RecordOffset from, RecordOffset to) {
-  const std::uint8_t* data = window_.get() + (from - windowStart_);
-  RecordOffset done = 0;
-  while (done < to - from) {
-    const ssize_t n =
-        host_->pwrite(fd_, data + done, static_cast<size_t>(to - from - done), off_t{from} + done);
+// Reads count bytes from position on into out, up to the end of the file;
+// a read that fails is reported as the operation's, at reportAt (or at the
+// byte it failed at, when reportAt is negative).
+std::int32_t SaveFile::ReadInto(RecordOffset position, std::uint8_t* out, std::int32_t count,
+                                std::string_view operation, std::int64_t reportAt) const {
+  std::int32_t got = 0;
+  while (got < count) {
+    const ssize_t n = host_->pread(fd_, out + got, static_cast<size_t>(count - got),
+                                   static_cast<off_t>(position) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailErrno(errno, HostOperation::kWrite, "Write", std::int64_t{from} + done);
+      FailErrno(errno, HostOperation::kRead, operation, reportAt >= 0 ? reportAt : std::int64_t{position} + got);
     }
-    if (n == 0) Fail(kWriteNotTaken, "Write", from + done);
-    done += static_cast<RecordOffset>(n);
+    if (n == 0) break;
+    got += static_cast<std::int32_t>(n);
   }
+  return got;
 }
 
 // Writes what is buffered, then reads the window for position from the file;
@@ -227,26 +263,12 @@ void SaveFile::LoadWindow(RecordOffset position, std::string_view operation) {
   Flush();
   // Its bytes are read before they are used: it needs no zeros, which cost
   // as much as the read for a channel opened for one record.
-  if (!window_) {
-    window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSaveWindowSize);
-    written_ = std::make_unique<std::uint64_t[]>(kSaveWindowSize / 64);
-  }
-  const RecordOffset start = WindowStartFor(position);
+  if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSaveWindowSize);
+  windowStart_ = WindowStartFor(position);
   windowLength_ = 0;  // no window should the read fail
-  RecordOffset got = 0;
-  while (got < kSaveWindowSize) {
-    const ssize_t n = host_->pread(fd_, window_.get() + got, static_cast<size_t>(kSaveWindowSize - got),
-                                        static_cast<off_t>(start) + got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(errno, HostOperation::kRead, operation, position);
-    }
-    if (n == 0) break;
-    got += static_cast<RecordOffset>(n);
-  }
-  windowStart_ = start;
+  const RecordOffset got = ReadInto(windowStart_, window_.get(), kSaveWindowSize, operation, position);
   // Bytes the file holds past the size this channel knows are not its own.
-  windowLength_ = std::clamp<RecordOffset>(size_ - start, 0, got);
+  windowLength_ = std::clamp<RecordOffset>(size_ - windowStart_, 0, got);
 }
 
 std::uint8_t SaveFile::ReadByte() {
@@ -309,93 +331,78 @@ std::string SaveFile::ReadText() {
   return text;
 }
 
-std::uint8_t* SaveFile::WritableByteAt(RecordOffset position, std::string_view operation) {
-  // The byte after it would lie at 2 GiB, which no position can name.
-  if (position == std::numeric_limits<RecordOffset>::max()) {
-    Fail(kWriteNotTaken, std::string(operation) + " at 2 GiB", position);
+void SaveFile::Put(const std::uint8_t* bytes, RecordOffset count) {
+  // The byte after the last would lie at 2 GiB, which no position can name.
+  constexpr RecordOffset kLast = std::numeric_limits<RecordOffset>::max();
+  if (count > kLast - position_) Fail(kWriteNotTaken, "WriteByte at 2 GiB", kLast);
+  const RecordOffset end = position_ + count;
+  // Into the last run when the bytes meet or lie in it (its bytes are the
+  // last gathered), else a run of their own.
+  GatheredRun* last = gathered_.empty() ? nullptr : &gathered_.back();
+  const bool joins = last != nullptr && position_ >= last->at && position_ <= last->at + last->count;
+  const std::size_t runStart = joins ? gatheredUsed_ - static_cast<std::size_t>(last->count) : gatheredUsed_;
+  const RecordOffset runCount = joins ? std::max(last->count, end - last->at) : count;
+  const std::size_t needed = runStart + static_cast<std::size_t>(runCount);
+  // The buffer only grows, in steps that double it: its bytes are always
+  // written before they are sent.
+  if (needed > gatheredBytes_.size()) gatheredBytes_.resize(std::max({needed, 2 * gatheredBytes_.size(), std::size_t{4096}}));
+  std::memcpy(gatheredBytes_.data() + runStart + (joins ? position_ - last->at : 0), bytes,
+              static_cast<std::size_t>(count));
+  if (joins) {
+    last->count = runCount;
+  } else {
+    gathered_.push_back({position_, count});
   }
-  // A window that ends short ends at the end of the file, so a write just
-  // after it may grow it while it has room.
-  const auto growsWindow = [&] {
-    return windowLength_ > 0 && position - windowStart_ == windowLength_ && windowLength_ < kSaveWindowSize;
-  };
-  if (!InWindow(position) && !growsWindow()) {
-    // The window a write lands in is read first: a failure there is a read's.
-    LoadWindow(position, "Read");
-    if (!InWindow(position) && !growsWindow()) {
-      // Past the end of the file (LoadWindow wrote what was buffered): a
-      // window of its own starts at the position.
-      windowStart_ = position;
-      windowLength_ = 0;
-    }
+  gatheredUsed_ = needed;
+  // Reads from the window see the write.
+  const RecordOffset from = std::max(position_, windowStart_);
+  const RecordOffset to = std::min(end, windowStart_ + windowLength_);
+  if (from < to) {
+    std::memcpy(window_.get() + (from - windowStart_), bytes + (from - position_), static_cast<std::size_t>(to - from));
   }
-  const RecordOffset index = position - windowStart_;
-  if (index == windowLength_) ++windowLength_;
-  MarkWritten(position, position + 1);
-  size_ = std::max(size_, position + 1);
-  return window_.get() + index;
+  size_ = std::max(size_, end);
+  position_ = end;
+  if (gatheredUsed_ >= kSaveBatchBytes || gathered_.size() >= kSaveBatchRuns) Flush();
+}
+
+void SaveFile::WriteBytes(const std::uint8_t* bytes, RecordOffset count) {
+  RequireOpen("WriteByte");
+  Put(bytes, count);
 }
 
 void SaveFile::WriteByte(std::uint8_t value) {
   RequireOpen("WriteByte");
-  *WritableByteAt(position_, "WriteByte") = value;
-  ++position_;
-}
-
-std::uint8_t* SaveFile::WindowBytesToWrite(RecordOffset count) {
-  if (position_ < windowStart_ || position_ - windowStart_ > windowLength_ - count) return nullptr;
-  MarkWritten(position_, position_ + count);
-  return window_.get() + (position_ - windowStart_);
-}
-
-void SaveFile::MarkWritten(RecordOffset from, RecordOffset to) {
-  for (auto bit = static_cast<std::size_t>(from - windowStart_); bit < static_cast<std::size_t>(to - windowStart_);
-       ++bit) {
-    written_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-  }
-  if (dirtyFrom_ >= dirtyTo_) {
-    dirtyFrom_ = from;
-    dirtyTo_ = to;
-  } else {
-    dirtyFrom_ = std::min(dirtyFrom_, from);
-    dirtyTo_ = std::max(dirtyTo_, to);
-  }
+  Put(&value, 1);
 }
 
 void SaveFile::WriteWord(std::uint16_t value) {
-  if (std::uint8_t* bytes = WindowBytesToWrite(2)) {
-    bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>(value >> 8);
-    position_ += 2;
-    return;
-  }
-  WriteByte(static_cast<std::uint8_t>(value & 0xFF));
-  WriteByte(static_cast<std::uint8_t>(value >> 8));
+  RequireOpen("WriteByte");
+  const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+  Put(bytes, 2);
 }
 
 void SaveFile::WriteLong(std::int32_t value) {
+  RequireOpen("WriteByte");
   const auto bits = static_cast<std::uint32_t>(value);
-  if (std::uint8_t* bytes = WindowBytesToWrite(4)) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    position_ += 4;
-    return;
-  }
-  for (int i = 0; i < 4; ++i) WriteByte(static_cast<std::uint8_t>(bits >> (8 * i)));
+  std::uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  Put(bytes, 4);
 }
 
 void SaveFile::WriteText(std::string_view text, int width) {
-  const auto length = static_cast<RecordOffset>(text.size());
-  const RecordOffset padded = std::max<RecordOffset>(length, width + 1);
-  if (padded <= kSaveWindowSize) {
-    if (std::uint8_t* bytes = WindowBytesToWrite(padded)) {
-      std::memcpy(bytes, text.data(), text.size());
-      std::memset(bytes + length, 0, static_cast<size_t>(padded - length));
-      position_ += padded;
-      return;
-    }
+  RequireOpen("WriteByte");
+  const auto padded =
+      static_cast<std::size_t>(std::max<std::int64_t>(static_cast<std::int64_t>(text.size()), std::int64_t{width} + 1));
+  std::uint8_t onStack[512];
+  std::vector<std::uint8_t> onHeap;
+  std::uint8_t* bytes = onStack;
+  if (padded > sizeof onStack) {
+    onHeap.resize(padded);
+    bytes = onHeap.data();
   }
-  for (char c : text) WriteByte(static_cast<std::uint8_t>(c));
-  for (auto n = static_cast<int>(text.size()); n < width + 1; ++n) WriteByte(0);
+  std::memcpy(bytes, text.data(), text.size());
+  std::memset(bytes + text.size(), 0, padded - text.size());
+  Put(bytes, static_cast<RecordOffset>(padded));
 }
 
 std::int32_t SaveFile::ReadBlock(RecordOffset position, std::uint8_t* out, std::int32_t count) {
@@ -406,18 +413,18 @@ std::int32_t SaveFile::ReadBlock(RecordOffset position, std::uint8_t* out, std::
 
 std::int32_t SaveFile::ReadShared(RecordOffset position, std::uint8_t* out, std::int32_t count) const {
   RequireOpen("ReadBlock");
-  std::int32_t got = 0;
-  while (got < count) {
-    const ssize_t n = host_->pread(fd_, out + got, static_cast<size_t>(count - got),
-                                        static_cast<off_t>(position) + got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(errno, HostOperation::kRead, "ReadBlock", std::int64_t{position} + got);
-    }
-    if (n == 0) break;
-    got += static_cast<std::int32_t>(n);
+  return ReadInto(position, out, count, "ReadBlock", -1);
+}
+
+SpansDone SaveFile::ReadSpans(const std::vector<FileSpan>& spans) {
+  RequireOpen("ReadBlock");
+  Flush();
+  const SpansDone done = brimlo::ReadSpans(*host_, fd_, spans.data(), spans.size());
+  if (done.whole < spans.size() && done.error != 0) {
+    FailErrno(done.error, HostOperation::kRead, "ReadBlock",
+              spans[done.whole].offset + static_cast<std::int64_t>(done.done));
   }
-  return got;
+  return done;
 }
 
 }  // namespace brimlo

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ inline constexpr std::int32_t kSaveWindowAlignment = 512;
 inline constexpr std::int32_t kSaveWindowLead = 1024;
 inline constexpr std::int32_t kSaveWindowReach = kSaveWindowSize - kSaveWindowLead - kSaveWindowAlignment + 1;
 
+/// The most bytes, and runs of them, the channel gathers before it sends
+/// them to the file.
+inline constexpr std::size_t kSaveBatchBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kSaveBatchRuns = 128 * 1024;
+
 static_assert(kSaveWindowAlignment > 0 && (kSaveWindowAlignment & (kSaveWindowAlignment - 1)) == 0,
               "the window's alignment is a power of two");
 static_assert(kSaveWindowSize % kSaveWindowAlignment == 0, "the window is a whole number of aligned blocks");
@@ -62,17 +68,20 @@ static_assert(kSaveWindowReach >= 1024 + 256,
 /// reads it with ReadBlock and the loads at its hits read through the same
 /// channel.
 ///
-/// Reads see every earlier write through the same channel. Writes are kept
-/// in the window and reach the file, as one run of bytes from the lowest to
-/// the highest byte written since they last did (bytes between that were
-/// not written are put back as the window holds them), at exactly these
-/// points:
-///   - Close (and Open of another file, which closes this one first);
-///   - ReadBlock, before it reads;
-///   - a read before the end of the file or a write, at a position outside
-///     the window, before the window moves there (a write just after the
-///     window's end at the end of the file grows the window instead, while
-///     it has room; a read at or after the end fails without moving it).
+/// Reads see every earlier write through the same channel. The window is
+/// a copy of the file's bytes for reading; a write puts its bytes into the
+/// window only where the window holds them, and adds them to the runs of
+/// written bytes the channel gathers for the file (a write that meets or
+/// lies in the last run joins it). The bytes written, and only those,
+/// reach the file, run by run in the order written (bytes between two runs
+/// are never written), in one batch (see WriteSpans in host.h), at exactly
+/// these points:
+///   - Close (and Open of another file, which closes this one first),
+///     WriteBuffered and Identity;
+///   - ReadBlock and ReadSpans, before they read, and a read outside the
+///     window, before the window moves there;
+///   - when the gathered runs grow past kSaveBatchBytes bytes or
+///     kSaveBatchRuns runs.
 /// Nothing else writes to the file. A channel destroyed while still open (a
 /// runtime error unwinding) drops what it still buffers, on purpose: the
 /// failure ends the run, and nothing may be written to the save after it.
@@ -130,6 +139,8 @@ class SaveFile {
   /// Writes the text, then zero bytes up to width + 1 bytes in all; a text
   /// longer than width is written whole with no zero after it.
   void WriteText(std::string_view text, int width);
+  /// Writes count bytes as they are.
+  void WriteBytes(const std::uint8_t* bytes, RecordOffset count);
 
   /// Bulk read for the record scans: writes what is buffered, then copies up
   /// to count bytes from position into out without moving the channel's
@@ -141,8 +152,17 @@ class SaveFile {
   /// scan's threads may call it at once on one open channel while nothing
   /// else uses it.
   std::int32_t ReadShared(RecordOffset position, std::uint8_t* out, std::int32_t count) const;
+  /// Reads each span (after writing what is buffered) and tells how far the
+  /// reads got; a span cut short by the end of the file ends the batch, a
+  /// read that fails is a runtime error at its byte.
+  SpansDone ReadSpans(const std::vector<FileSpan>& spans);
   /// Writes what is buffered (as Close does, keeping the file open).
   void WriteBuffered() { Flush(); }
+  /// Called with each run of written bytes as it is gathered for the file,
+  /// in the order written: the run's first byte's position, its bytes and
+  /// their count.
+  using WriteWatch = std::function<void(RecordOffset at, const std::uint8_t* bytes, std::size_t count)>;
+  void WatchWrites(WriteWatch watch) { watch_ = std::move(watch); }
   /// Writes what is buffered, then tells which file this is and how it
   /// stands now (fstat); a failure is reported as the operation's (the open
   /// or the close that asks), at the channel's position.
@@ -166,18 +186,15 @@ class SaveFile {
     return position >= windowStart_ && position - windowStart_ < windowLength_;
   }
   void LoadWindow(RecordOffset position, std::string_view operation);
+  std::int32_t ReadInto(RecordOffset position, std::uint8_t* out, std::int32_t count, std::string_view operation,
+                        std::int64_t reportAt) const;
   void Flush();
-  std::uint8_t* WritableByteAt(RecordOffset position, std::string_view operation);
   // The count bytes from the position on when the window holds them all
-  // (never when the channel is closed: it then has no window), else null;
-  // the writable form marks them written.
+  // (never when the channel is closed: it then has no window), else null.
   const std::uint8_t* WindowBytesAtPosition(RecordOffset count) const;
-  std::uint8_t* WindowBytesToWrite(RecordOffset count);
-  void MarkWritten(RecordOffset from, RecordOffset to);
-  std::size_t NextBit(std::size_t bit, std::size_t last, bool written) const;
-  void WriteRun(RecordOffset from, RecordOffset to);
-  void ClearWritten(RecordOffset from, RecordOffset to);
-  void DropWritten();  // forgets what was written and not yet sent
+  // Writes count bytes at the position and moves past them.
+  void Put(const std::uint8_t* bytes, RecordOffset count);
+  void DropGathered();  // forgets what was written and not yet sent
 
   const Host* host_;
   int fd_ = -1;
@@ -190,13 +207,17 @@ class SaveFile {
   std::unique_ptr<std::uint8_t[]> window_;  // kSaveWindowSize bytes once a window was loaded
   RecordOffset windowStart_ = 0;
   RecordOffset windowLength_ = 0;
-  // The window's bytes written since they last reached the file, a bit a
-  // byte (bit i for byte windowStart_ + i), and the stretch they lie in
-  // (empty when equal): only these bytes are sent to the file, as runs of
-  // adjacent written bytes, never the unwritten bytes between them.
-  std::unique_ptr<std::uint64_t[]> written_;
-  RecordOffset dirtyFrom_ = 0;
-  RecordOffset dirtyTo_ = 0;
+  // The runs of written bytes not yet sent, in the order written: where
+  // each lies in the file; their bytes fill the first gatheredUsed_ bytes
+  // of gatheredBytes_, one run after another.
+  struct GatheredRun {
+    RecordOffset at;
+    RecordOffset count;
+  };
+  std::vector<GatheredRun> gathered_;
+  std::vector<std::uint8_t> gatheredBytes_;
+  std::size_t gatheredUsed_ = 0;
+  WriteWatch watch_;
   bool wrote_ = false;
   mode_t mode_ = 0;
 };

@@ -278,17 +278,11 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
     SCOPED_TRACE(scenario.name);
     const StoreOutcome clean = RunStore(scenario, {}, true);
     ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, SaveBytes()));
-    const std::vector<WrittenRun>& runs = clean.written;
-    // One read per anchor checks the record is still there, one per 64 KiB
-    // copies the open save into its backup, then one per window loads it
-    // (none of the windows reaches the end of the file, where the load reads
-    // once more to find it), at a window's aligned start.
+    // One read per anchor checks the record is still there and one per
+    // 64 KiB copies the open save into its backup; the writes read nothing.
     const std::size_t anchorCount = scenario.anchors.size();
     const std::size_t copyReads = (scenario.before.size() + 65535) / 65536;
-    ASSERT_GT(static_cast<std::size_t>(clean.preads), anchorCount + copyReads);
-    for (std::size_t k = anchorCount + copyReads; k < clean.reads.size(); ++k) {
-      EXPECT_EQ(clean.reads[k].offset % kSaveWindowAlignment, 0) << "read " << k + 1;
-    }
+    ASSERT_EQ(static_cast<std::size_t>(clean.preads), anchorCount + copyReads);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(clean.preads); ++k) {
       SCOPED_TRACE("read " + std::to_string(k));
       const StoreOutcome outcome = RunStore(scenario, {HostCall::kPread, static_cast<int>(k), EIO}, true);
@@ -298,30 +292,13 @@ TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
         // Before the backup and before any write.
         EXPECT_EQ(outcome.error->place, "ReadBlock of \"" + path + "\", byte " +
                                             std::to_string(scenario.anchors[k - 1] - 4) + Reason(EIO));
-        EXPECT_TRUE(SaveBytes() == scenario.before);
-        ExpectBackupOf(scenario.before, false);
-        EXPECT_FALSE(outcome.backedUp);
-      } else if (k <= anchorCount + copyReads) {
+      } else {
         EXPECT_EQ(outcome.error->place, "Backup of \"" + path + "\" to \"" + backupPath + "\", reading the save" +
                                             Reason(EIO));
-        EXPECT_TRUE(SaveBytes() == scenario.before);
-        ExpectBackupOf(scenario.before, false);
-        EXPECT_FALSE(outcome.backedUp);
-      } else {
-        // The window a write lands in is read first, named at that write (a
-        // record's first, at its anchor): the writes before it are in the file.
-        const ReadCall& load = clean.reads[k - 1];
-        const std::string prefix = "Read of \"" + path + "\", byte ";
-        const std::string suffix = Reason(EIO) + (load.writesBefore > 0 ? PartlyWritten(true) : "");
-        const std::string& place = outcome.error->place;
-        ASSERT_TRUE(place.starts_with(prefix) && place.ends_with(suffix)) << place;
-        const RecordOffset at = std::stoi(place.substr(prefix.size()));
-        EXPECT_TRUE(std::find(scenario.anchors.begin(), scenario.anchors.end(), at) != scenario.anchors.end() &&
-                    at >= load.offset && at < load.offset + kSaveWindowSize)
-            << place << ", the window read at " << load.offset;
-        EXPECT_TRUE(SaveBytes() == ImageAfter(scenario, runs, load.writesBefore, 0));
-        ExpectBackupOf(scenario.before, true);
       }
+      EXPECT_TRUE(SaveBytes() == scenario.before);
+      ExpectBackupOf(scenario.before, false);
+      EXPECT_FALSE(outcome.backedUp);
     }
 
     // The save's close is the store's last call: it fails after every write went out.

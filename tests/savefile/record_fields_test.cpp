@@ -248,5 +248,27 @@ TEST(FileBytesReaderTest, SearchesReadFromTheFileARecordWhoseTextRunsPastTheView
   }
 }
 
+// The write-back passes over an unchanged record further than a store's
+// reach from every changed one: no record, with every text at its longest,
+// writes a byte outside that reach.
+TEST(RecordReachTest, EveryStoreWritesWithinTheReachOfItsAnchor) {
+  constexpr RecordOffset kAnchor = 5000;
+  const std::string longest(255, 'W');
+  ItemRecord item;
+  item.name = longest;
+  CharacterRecord character = MakeSampleCharacter();
+  character.name = longest;
+  character.className = longest;
+  const std::vector<std::vector<ByteSpan>> stores = {ItemRecordSpans(kAnchor, item),
+                                                     CharacterRecordSpans(kAnchor, character)};
+  for (const std::vector<ByteSpan>& spans : stores) {
+    ASSERT_FALSE(spans.empty());
+    for (const ByteSpan& span : spans) {
+      EXPECT_GE(span.from, kAnchor - kRecordReachBefore);
+      EXPECT_LE(span.to, kAnchor + kRecordReachAfter);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brimlo::test

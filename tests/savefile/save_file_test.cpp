@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,7 +156,7 @@ TEST_F(SaveFileTest, ReadsAndBlocksSeeEarlierWritesThroughTheChannel) {
   EXPECT_EQ(Contents()[150 * 1024], 0x04);
 }
 
-TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAWindowMoveAndAtClose) {
+TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAReadOfTheFileAndAtClose) {
   // Positions in windows: the file is 16 windows long.
   constexpr RecordOffset kW = kSaveWindowSize;
   constexpr RecordOffset kSize = 16 * kW;
@@ -172,26 +173,84 @@ TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAWindowMoveAndAtClose) {
 
   file.Seek(101);
   file.WriteByte(2);
-  file.Seek(10 * kW - 960);  // far outside the window: a read there moves it
+  file.Seek(10 * kW - 960);  // far outside the window: a read there reads the file
   EXPECT_EQ(file.ReadByte(), 0);
   EXPECT_EQ(Contents()[101], 2);
 
+  // Writes into other windows gather until the file is read or closed, and
+  // reads through the channel see them meanwhile.
   file.Seek(12 * kW + 848);
-  file.WriteByte(3);  // a write outside the window moves it too
-  EXPECT_EQ(Contents()[12 * kW + 848], 0);
+  file.WriteByte(3);
   file.Seek(100);
   file.WriteByte(4);
-  EXPECT_EQ(Contents()[12 * kW + 848], 3);
-
   file.Seek(kSize + 10);  // past the end
   file.WriteByte(5);
-  EXPECT_EQ(Contents()[100], 4);
+  EXPECT_EQ(Contents()[12 * kW + 848], 0);
+  EXPECT_EQ(Contents()[100], 1);
   EXPECT_EQ(Contents().size(), static_cast<std::size_t>(kSize));
+  file.Seek(12 * kW + 848);
+  EXPECT_EQ(file.ReadByte(), 3);
+  file.Seek(12 * kW + 849);
+  file.WriteByte(6);  // into a window moved for a write, then read where nothing was written
+  file.Seek(12 * kW + 850);
+  EXPECT_EQ(file.ReadByte(), 0);
+  EXPECT_EQ(Contents()[100], 4);
   file.Close();
   const Bytes after = Contents();
   ASSERT_EQ(after.size(), static_cast<std::size_t>(kSize) + 11);
+  EXPECT_EQ(after[12 * kW + 849], 6);
   EXPECT_EQ(after[kSize + 10], 5);
   EXPECT_EQ(Bytes(after.begin() + kSize, after.begin() + kSize + 10), Bytes(10, 0));
+}
+
+// A write into a window the channel has not read keeps the file's bytes
+// around it: the bytes read later under it are the file's, the written ones
+// the channel's, and only the written ones are sent, also when another
+// program changed the file meanwhile. Gathered runs go out once they
+// reach the batch's size, before the channel is closed.
+TEST_F(SaveFileTest, WritesIntoAnUnreadWindowSendOnlyTheirBytesInBatches) {
+  constexpr RecordOffset kSize = 8 * kSaveWindowSize;
+  Bytes original(kSize);
+  for (RecordOffset i = 0; i < kSize; ++i) original[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 251);
+  const std::string path = Make(original);
+  SaveFile file;
+  file.Open(path);
+  file.Seek(1000);
+  file.WriteLong(-1);
+  file.Seek(998);
+  EXPECT_EQ(file.ReadWord(), original[998] | original[999] << 8);
+  EXPECT_EQ(file.ReadLong(), -1);
+  EXPECT_EQ(file.ReadByte(), original[1004]);
+  {
+    // Another program changes a byte beside the written ones.
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::uint8_t other = 0xEE;
+    ASSERT_EQ(::pwrite(fd, &other, 1, 1005), 1);
+    ::close(fd);
+  }
+  file.Close();
+  Bytes expected = original;
+  for (int i = 0; i < 4; ++i) expected[1000 + static_cast<std::size_t>(i)] = 0xFF;
+  expected[1005] = 0xEE;
+  EXPECT_TRUE(Contents() == expected);
+
+  // Every other byte written, over more runs than a batch holds.
+  file.Open(path);
+  const auto runs = static_cast<RecordOffset>(kSaveBatchRuns) + 10;
+  ASSERT_LE(2 * runs, kSize);
+  for (RecordOffset i = 0; i < runs; ++i) {
+    file.Seek(2 * i);
+    file.WriteByte(0xAB);
+  }
+  file.Seek(kSaveWindowSize * 3 + 7);
+  file.WriteByte(0xCD);  // the window moves, and the batch is full
+  EXPECT_EQ(Contents()[0], 0xAB);
+  EXPECT_EQ(Contents()[1], expected[1]);
+  file.Close();
+  for (RecordOffset i = 0; i < runs; ++i) expected[static_cast<std::size_t>(2 * i)] = 0xAB;
+  expected[kSaveWindowSize * 3 + 7] = 0xCD;
+  EXPECT_TRUE(Contents() == expected);
 }
 
 TEST_F(SaveFileTest, AChannelDestroyedWithoutCloseDropsWhatItBuffers) {
