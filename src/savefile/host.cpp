@@ -1,5 +1,7 @@
 #include "savefile/host.h"
 
+#include "savefile/mapped_copy.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <setjmp.h>
@@ -18,8 +20,6 @@ namespace {
 // Below this many spans a batch is made of single calls: mapping the file
 // costs more than a few of them.
 constexpr std::size_t kSpansWorthMapping = 64;
-
-enum class Direction { kRead, kWrite };
 
 // Each span in turn through the single call; see ReadSpans.
 template <typename Call>
@@ -54,9 +54,8 @@ extern "C" void OnMappedCopyFault(int) {
   ::signal(SIGBUS, SIG_DFL);
 }
 
-// Copies each span between the mapping of the file from mapStart on and its
-// bytes; the index of the span it stopped in when the file gave way, else
-// count.
+}  // namespace
+
 std::size_t CopyMapped(std::uint8_t* mapping, off_t mapStart, const FileSpan* spans, std::size_t count,
                        Direction direction) {
   struct sigaction guard {};
@@ -82,6 +81,8 @@ std::size_t CopyMapped(std::uint8_t* mapping, off_t mapStart, const FileSpan* sp
   ::sigaction(SIGBUS, &previous, nullptr);
   return copied;
 }
+
+namespace {
 
 // A batch through one shared mapping of the stretch of the file the spans
 // lie in: one call for the lot instead of one for each span, and writes
