@@ -2,11 +2,13 @@
 // put into the host's file calls (FailingDisk) under the run's stores, its
 // loads and its scans, checked against the whole file and the error's code
 // and place.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/defer_interrupts.h"
 #include "base/runtime_error.h"
 #include "failing_disk.h"
 #include "found_record_lists.h"
@@ -388,6 +391,189 @@ TEST_F(HostFaultsTest, AFailedBackupLeavesTheSaveAndNoCopyAndIsTriedAgainOnTheNe
     EXPECT_TRUE(save.BackedUp());
     EXPECT_TRUE(SaveBytes() == scenario.after);
     ExpectBackupOf(scenario.before, true);
+  }
+}
+
+// Whether fd is open on a directory.
+bool IsDirectory(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every call a store makes, failed in turn: each kind of call at each index
+// a clean store reaches (counted from that store, so the sweep follows the
+// store when its calls change), in the run's first store, which backs the
+// save up, in a later store of a run that did, and with backups off. A
+// store either ends with a runtime error or, where the failure costs
+// nothing, goes through whole: the save then holds every change and the
+// backup the save as it was. A failed store leaves in the save only bytes
+// it was writing, leaves it as it was unless its error says it may be
+// partly written (as it must once bytes went out, naming the backup when
+// one is in place), and leaves beside the save a complete backup or none,
+// and never a temporary copy.
+TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMayHaveWritten) {
+  SaveRecipe recipe;
+  recipe.seed = 14;
+  recipe.targetSize = 150 * 1024;
+  const GeneratedSave generated = GenerateSave(recipe);
+  const std::vector<std::uint8_t>& original = generated.bytes;
+
+  // Every third item renamed and revalued, differently in each round.
+  const auto edit = [](ItemList& items, int round) {
+    int index = 0;
+    for (auto node = FirstFoundRecord(items); node->key != kFoundRecordTailKey; ++node, ++index) {
+      if (index % 3 != 0) continue;
+      ItemRecord& item = node->record.edited;
+      item.name = "Round " + std::to_string(round) + " blade " + std::to_string(index);
+      item.itemValue += 1000 * round + index;
+      item.enchantments[1] = 0x100 * round + index;
+    }
+  };
+
+  enum class Moment { kFirstStoreBacksUp, kBackedUpEarlier, kNoBackups };
+  constexpr std::size_t kKinds = static_cast<std::size_t>(HostCall::kCount);
+  struct Run {
+    std::optional<RuntimeError> error;
+    std::string otherThrow;            // what anything thrown but a runtime error said
+    std::vector<std::uint8_t> before;  // the save as the store found it, for a clean store
+    std::array<int, kKinds> calls{};
+    std::vector<bool> directoryFlushes;  // for each fsync of the store: of a directory
+    std::vector<bool> directoryCloses;   // for each close of the store: of a directory
+    bool wrote = false;                  // some write put bytes into the save
+    bool backedUp = false;
+  };
+  // A run that finds the items, changes them, and stores them under fault.
+  const auto run = [&](Moment moment, HostFault fault) {
+    Lay(original);
+    Run result;
+    FailingDisk disk;
+    Host host = disk.host();
+    host.fsync = [&result, inner = disk.host().fsync](int fd) {
+      result.directoryFlushes.push_back(IsDirectory(fd));
+      return inner(fd);
+    };
+    host.close = [&result, inner = disk.host().close](int fd) {
+      result.directoryCloses.push_back(IsDirectory(fd));
+      return inner(fd);
+    };
+    Save save(path, host, moment != Moment::kNoBackups);
+    ItemList items = save.FindItems({});
+    EXPECT_EQ(FoundRecordCount(items), static_cast<std::int32_t>(generated.itemAnchors.size()));
+    edit(items, 1);
+    if (moment == Moment::kBackedUpEarlier) {
+      save.StoreChanged(items);
+      edit(items, 2);
+    }
+    if (fault.nth == 0) result.before = SaveBytes();
+    const std::size_t writtenBefore = disk.Written().size();
+    disk.Arm(fault);
+    result.directoryFlushes.clear();
+    result.directoryCloses.clear();
+    try {
+      save.StoreChanged(items);
+    } catch (const RuntimeError& error) {
+      result.error = error;
+      // As the program does once the error's message is out.
+      ReleaseHeldInterrupts();
+    } catch (const std::exception& error) {
+      result.otherThrow = error.what();
+    }
+    for (std::size_t k = 0; k < kKinds; ++k) result.calls[k] = disk.Count(static_cast<HostCall>(k));
+    result.wrote = disk.Written().size() > writtenBefore;
+    result.backedUp = save.BackedUp();
+    return result;
+  };
+
+  struct Variant {
+    const char* name;
+    int error;
+    bool shortWrite;  // the call writes half its bytes, the next one fails
+  };
+  const Variant variants[] = {{"fails", EIO, false}, {"writes short", EIO, true}, {"is interrupted", EINTR, false}};
+  const Moment moments[] = {Moment::kFirstStoreBacksUp, Moment::kBackedUpEarlier, Moment::kNoBackups};
+  for (const Moment moment : moments) {
+    const char* momentName = moment == Moment::kFirstStoreBacksUp ? "first store, backing up"
+                             : moment == Moment::kBackedUpEarlier ? "later store, backed up before"
+                                                                  : "backups off";
+    SCOPED_TRACE(momentName);
+    const Run clean = run(moment, {});
+    ASSERT_FALSE(clean.error) << clean.error->place;
+    ASSERT_TRUE(clean.otherThrow.empty()) << clean.otherThrow;
+    ASSERT_TRUE(clean.wrote);
+    const std::vector<std::uint8_t> stored = SaveBytes();
+    ASSERT_FALSE(stored == clean.before);
+    ExpectBackupOf(original, moment != Moment::kNoBackups);
+
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      const auto call = static_cast<HostCall>(k);
+      for (const Variant& variant : variants) {
+        if (variant.shortWrite && call != HostCall::kPwrite && call != HostCall::kWrite) continue;
+        for (int nth = 1; nth <= clean.calls[k]; ++nth) {
+          SCOPED_TRACE("call kind " + std::to_string(k) + ", call " + std::to_string(nth) + " of " +
+                       std::to_string(clean.calls[k]) + " " + variant.name);
+          const Run faulty = run(moment, {call, nth, variant.error, 1, variant.shortWrite});
+          ASSERT_TRUE(faulty.otherThrow.empty()) << faulty.otherThrow;
+
+          // Beside the save: a complete backup of the save as it was read, or none.
+          const std::vector<std::string> entries = DirectoryEntries(dir.Path());
+          bool backupThere = false;
+          for (const std::string& name : entries) {
+            if (name == "SAVETREE.BAK") {
+              backupThere = true;
+            } else {
+              EXPECT_EQ(name, "SAVETREE.DAT") << "left in the slot directory";
+            }
+          }
+          if (backupThere) {
+            EXPECT_TRUE(dir.ReadFile("SAVETREE.BAK") == original) << "the backup is not the save as it was";
+          }
+          if (moment == Moment::kFirstStoreBacksUp) {
+            // A backup in place is the run's: the next store must not copy the written save over it.
+            EXPECT_EQ(faulty.backedUp, backupThere);
+          } else {
+            EXPECT_EQ(backupThere, moment == Moment::kBackedUpEarlier);
+          }
+
+          // Each byte of the save is as it was or as the store writes it.
+          const std::vector<std::uint8_t> now = SaveBytes();
+          ASSERT_EQ(now.size(), clean.before.size());
+          std::size_t foreign = 0;
+          for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i] != clean.before[i] && now[i] != stored[i]) ++foreign;
+          }
+          EXPECT_EQ(foreign, 0u) << "bytes the store does not write changed";
+
+          // The listing that finds the backup's name may fail (the name as
+          // the program spells it serves), and so may the slot directory's
+          // flush and close once the copy is renamed into place; an
+          // interrupted read or write is made again. A short write whose
+          // next call never comes did no harm either. Any other call
+          // interrupted may end the store or be taken as done.
+          const bool directoryCall =
+              (call == HostCall::kFsync && clean.directoryFlushes[static_cast<std::size_t>(nth - 1)]) ||
+              (call == HostCall::kClose && clean.directoryCloses[static_cast<std::size_t>(nth - 1)]);
+          const bool interrupted = variant.error == EINTR;
+          const bool madeAgain = interrupted && (call == HostCall::kPread || call == HostCall::kPwrite ||
+                                                 call == HostCall::kRead || call == HostCall::kWrite);
+          const bool neverFailed = variant.shortWrite && faulty.calls[k] <= nth;
+          const bool goesThrough = call == HostCall::kReadDirectory || directoryCall || madeAgain || neverFailed;
+          if (!faulty.error) {
+            EXPECT_TRUE(goesThrough || interrupted) << "the store went through a failed call";
+            EXPECT_EQ(backupThere, moment != Moment::kNoBackups) << "the store went through without its backup";
+            EXPECT_TRUE(now == stored) << "the store went through without writing every change";
+            continue;
+          }
+          const std::string& place = faulty.error->place;
+          EXPECT_FALSE(goesThrough) << "a failure that costs nothing ended the store: " << place;
+          if (place.find("; the save may be partly written") == std::string::npos) {
+            EXPECT_FALSE(faulty.wrote) << "bytes went out, the error does not say so: " << place;
+            EXPECT_TRUE(now == clean.before) << "the save changed, the error does not say so: " << place;
+          } else {
+            EXPECT_TRUE(place.ends_with(PartlyWritten(backupThere))) << place;
+          }
+        }
+      }
+    }
   }
 }
 
