@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -364,6 +365,78 @@ TEST_F(SaveTest, AnUnchangedItemOverlappedByAChangedOneIsWrittenAfterIt) {
   ItemList again = save.FindItems({});
   ASSERT_EQ(FoundRecordCount(again), 3);
   EXPECT_EQ(std::next(FirstFoundRecord(again), 2)->record.loaded.name, "Ring of Fire");
+}
+
+// Two monsters found overlapping, the second's trigger the '/' that ends the
+// first one's class and its name starting in that class field's padding:
+// changing only the first writes the padding's zero over the second one's
+// first letter. The second is then written after it, so the file holds what
+// writing both from first to last leaves, and the next search still finds
+// both. A monster before them, or one after them whose bytes lie near but
+// apart from theirs, is not written.
+TEST_F(SaveTest, AnUnchangedMonsterOverlappedByAChangedOneIsWrittenAfterIt) {
+  constexpr std::size_t kBefore = 10000;
+  constexpr std::size_t kFirst = 20000;
+  CharacterRecord before = MakeSampleCharacter(3);
+  before.name = "Giant Bat";
+  CharacterRecord first = MakeSampleCharacter(4);
+  first.name = "Orc Warlord";
+  first.className = "Nightblade/";
+  CharacterRecord second = MakeSampleCharacter(5);
+  second.name = "Ice Daedra";
+  CharacterRecord after = MakeSampleCharacter(6);
+  after.name = "Skeleton";
+  // The second's trigger and its three zeros: the class's last letter and its terminator's padding.
+  const std::size_t kSecond = kFirst + kCharacterClassOffset + first.className.size() + 3;
+  // Its location fields lie between the second one's skills and its other race.
+  const std::size_t kAfter = kSecond + 700;
+  SaveBuilder build(64 * 1024, 0);
+  build.Character(kBefore, before, kMonsterTrigger)
+      .Character(kFirst, first, kMonsterTrigger)
+      .Character(kSecond, second, kMonsterTrigger)
+      .Character(kAfter, after, kMonsterTrigger);
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+
+  Save save(SavePath(), PosixHost(), false);
+  MonsterList monsters = save.FindMonsters({});
+  ASSERT_EQ(FoundRecordCount(monsters), 4);
+  auto node = std::next(FirstFoundRecord(monsters));
+  ASSERT_EQ(node->key, static_cast<RecordOffset>(kFirst));
+  ASSERT_EQ(std::next(node)->key, static_cast<RecordOffset>(kSecond));
+  CharacterRecord& edited = node->record.edited;
+  edited.gold += 250;
+  const CharacterRecord secondLoaded = std::next(node)->record.loaded;
+  EXPECT_EQ(secondLoaded.name, "Ice Daedra");
+
+  // The first one's store alone would change the second one's name (21
+  // bytes, written with width 20).
+  const RecordOffset nameFrom = static_cast<RecordOffset>(kSecond);
+  const RecordOffset nameTo = nameFrom + 21;
+  bool covered = false;
+  for (const ByteSpan& span : CharacterRecordSpans(node->key, edited)) {
+    covered = covered || (span.from < nameTo && nameFrom < span.to);
+  }
+  ASSERT_TRUE(covered) << "the first one's fields do not reach the second one's name";
+  SaveBuilder firstOnly(0);
+  firstOnly.Data() = build.Data();
+  firstOnly.Character(kFirst, edited, kMonsterTrigger);
+  ASSERT_FALSE(std::equal(build.Data().begin() + nameFrom, build.Data().begin() + nameTo,
+                          firstOnly.Data().begin() + nameFrom))
+      << "writing the first one leaves the second one's name as it was";
+
+  EXPECT_EQ(save.StoreChanged(monsters), 2);
+
+  SaveBuilder expected(0);
+  expected.Data() = build.Data();
+  expected.Character(kFirst, edited, kMonsterTrigger).Character(kSecond, secondLoaded, kMonsterTrigger);
+  EXPECT_EQ(SaveBytes(), expected.Data());
+  MonsterList again = save.FindMonsters({});
+  ASSERT_EQ(FoundRecordCount(again), 4);
+  const auto found = std::next(FirstFoundRecord(again));
+  EXPECT_EQ(found->key, static_cast<RecordOffset>(kFirst));
+  EXPECT_TRUE(found->record.loaded == edited);
+  EXPECT_EQ(std::next(found)->key, static_cast<RecordOffset>(kSecond));
+  EXPECT_TRUE(std::next(found)->record.loaded == secondLoaded);
 }
 
 // The player's trigger the last letter of an item's name and its name in
