@@ -1,7 +1,8 @@
 // The program as a job of an interactive shell: Ctrl-Z stops it with the
 // terminal as the shell left it, "fg" brings it back drawn whole and in raw
-// mode, and Ctrl-C ends it so that a shell loop running it stops. A slot's
-// name file that the user may only read still names the slot. A save just
+// mode, Ctrl-Z during a store stops it only once the store is done, and
+// Ctrl-C ends it so that a shell loop running it stops. A slot's name file
+// that the user may only read still names the slot. A save just
 // under 2 GiB is searched and stored in place; a last screen that cannot be
 // drawn after the store leaves the exit status 0; a game in a working
 // directory whose path is longer than PATH_MAX opens and is edited; and a
@@ -15,7 +16,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,8 +31,11 @@
 namespace brimlo::e2e {
 namespace {
 
+using brimlo::test::DirectoryEntries;
 using brimlo::test::GenerateSave;
 using brimlo::test::GeneratedSave;
+using brimlo::test::ItemFields;
+using brimlo::test::SaveBuilder;
 using brimlo::test::SaveRecipe;
 
 // The prompt of the interactive shell the program is started from.
@@ -128,6 +134,162 @@ TEST(JobControl, CtrlZStopsWithTheTerminalCookedAndFgRedrawsAndEditsOn) {
   const std::uint32_t gold = 4377;
   for (int i = 0; i < 4; ++i) expected[save.playerAnchor + 133 + i] = static_cast<std::uint8_t>(gold >> (8 * i));
   EXPECT_EQ(ByteDifferences(expected, game.ReadFile("SAVE0/SAVETREE.DAT"), save.playerAnchor), "");
+}
+
+// A process as ps shows it: its state letter ('T' once stopped) and whether
+// a SIGTSTP waits for it, held.
+struct ProcessState {
+  char state = '?';
+  bool stopPending = false;
+};
+
+// From /proc; nothing once the process is gone.
+std::optional<ProcessState> ReadProcessState(pid_t pid) {
+  const std::string directory = "/proc/" + std::to_string(pid) + "/";
+  std::ifstream stat(directory + "stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const std::size_t name = line.rfind(')');  // the state follows the command's name in parentheses
+  if (name == std::string::npos || name + 2 >= line.size()) return std::nullopt;
+  ProcessState process;
+  process.state = line[name + 2];
+  std::ifstream status(directory + "status");
+  for (std::string entry; std::getline(status, entry);) {
+    if (!entry.starts_with("SigPnd:") && !entry.starts_with("ShdPnd:")) continue;
+    const unsigned long long pending = std::stoull(entry.substr(7), nullptr, 16);
+    if ((pending >> (SIGTSTP - 1)) & 1) process.stopPending = true;
+  }
+  return process;
+}
+
+// The whole content of a file, read a block at a time.
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw E2eFailure("cannot open " + path);
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> block(1 << 20);
+  for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;) {
+    bytes.insert(bytes.end(), block.begin(), block.begin() + got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The backup's copy under its temporary name (SAVETREE.BAK.XXXXXX), while a store makes it.
+bool HoldsBackupCopy(const std::string& slot) {
+  for (const std::string& name : DirectoryEntries(slot)) {
+    if (name.starts_with("SAVETREE.BAK.")) return true;
+  }
+  return false;
+}
+
+// Ctrl-Z pressed while the item editor's store runs (the backup's copy of
+// a big save under way, 100,000 item writes to follow) is held until the
+// store is done: the program stops with every item written and the backup in
+// place, and no sooner. While stopped the terminal is as the shell had it;
+// "fg" draws the main menu anew, and the program ends as usual.
+TEST(JobControl, CtrlZDuringAStoreStopsTheProgramOnlyOnceTheStoreIsDone) {
+  if (!HaveBash()) GTEST_SKIP() << "no bash to run the program as a job of an interactive shell";
+  if (::access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc to watch the program's state in";
+  constexpr int kItems = 100000;
+  constexpr std::size_t kSaveSize = 128 * 1024 * 1024;
+  constexpr std::chrono::seconds kStoreTimeout{90};
+  TempGameDirectory game;
+  struct statvfs room {};
+  if (::statvfs(game.Path().c_str(), &room) != 0 || room.f_bavail * room.f_frsize < 4 * kSaveSize) {
+    GTEST_SKIP() << "no room for the save, its backup and the backup's copy in " << game.Path();
+  }
+  SaveRecipe recipe;
+  recipe.targetSize = kSaveSize;
+  recipe.ownedItems = kItems;
+  recipe.shelfItems = 0;
+  GeneratedSave generated = GenerateSave(recipe);
+  // Every item worn, so that Repair All changes each one: its quality (at
+  // +44, never a pattern's start, as its maximum is 100 or more) set to its maximum.
+  SaveBuilder laid(0);
+  laid.Data() = std::move(generated.bytes);
+  for (std::size_t i = 0; i < generated.items.size(); ++i) {
+    ItemFields& item = generated.items[i];
+    item.quality = static_cast<std::uint16_t>(item.maxQuality / 2);
+    laid.Item(static_cast<std::size_t>(generated.itemAnchors[i]), item, generated.itemTriggers[i]);
+  }
+  SaveBuilder repaired(0);
+  repaired.Data() = laid.Data();
+  for (std::size_t i = 0; i < generated.items.size(); ++i) {
+    ItemFields& item = generated.items[i];
+    item.quality = item.maxQuality;
+    repaired.Item(static_cast<std::size_t>(generated.itemAnchors[i]), item, generated.itemTriggers[i]);
+  }
+  WriteSingleSlotGame(game, laid.Data());
+  const std::string slot = game.Path() + "SAVE0/";
+  const RecordOffset firstItem = generated.itemAnchors.front();
+
+  TmuxSession session(game.Path(), 25, JobShellLine());
+  session.WaitUntil("the job shell's prompt", ShellAwaitsCommand);
+  RunShellCommand(session, "stty -g > shell.stty", game.Path() + "shell.stty");
+  // The program as the shell's job: sh writes its process id and becomes the program.
+  session.Type("sh -c 'echo $$ > brimlo.pid.part && mv brimlo.pid.part brimlo.pid && exec \"$0\"' " +
+               std::string(BRIMLO_PROGRAM));
+  session.Press({"Enter"});
+  session.WaitForRow(10, "  6. ");
+  const pid_t pid = static_cast<pid_t>(std::stol(ReadText(game, "brimlo.pid")));
+
+  OpenSlotOneMainMenu(session);
+  session.Choose("9");
+  session.WaitForRowStart(2, "Item number   1 out of " + std::to_string(kItems) + " ");
+  session.WaitForCursor(1, 21);
+  session.Choose("S");
+  session.WaitForRowStart(6, "4. Quality      " + std::to_string(generated.items.front().maxQuality) + " ");
+  session.WaitForCursor(1, 21);
+
+  // Leaving the editor stores every item; Ctrl-Z as soon as the backup's copy is begun.
+  session.Choose("0");
+  const auto deadline = std::chrono::steady_clock::now() + kStoreTimeout;
+  while (!HoldsBackupCopy(slot)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no backup copy was begun\n" << session.Describe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  session.Press({"C-z"});
+
+  // The stop waits, held, until the store is done.
+  bool heldDuringTheStore = false;
+  for (;;) {
+    const std::optional<ProcessState> process = ReadProcessState(pid);
+    ASSERT_TRUE(process) << "the program is gone\n" << session.Describe();
+    if (process->state == 'T') break;
+    heldDuringTheStore = heldDuringTheStore || process->stopPending;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program did not stop\n" << session.Describe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(heldDuringTheStore) << "Ctrl-Z was not seen waiting while the store ran";
+  EXPECT_EQ(ByteDifferences(repaired.Data(), FileBytes(slot + "SAVETREE.DAT"), firstItem), "")
+      << "stopped before every item was written";
+  EXPECT_EQ(DirectoryEntries(slot), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
+  EXPECT_EQ(ByteDifferences(laid.Data(), FileBytes(slot + "SAVETREE.BAK"), firstItem), "");
+
+  session.WaitForText("Stopped");
+  session.WaitUntil("the job shell's prompt", ShellAwaitsCommand);
+  RunShellCommand(session, "stty -g > stopped.stty", game.Path() + "stopped.stty");
+  EXPECT_EQ(ReadText(game, "stopped.stty"), ReadText(game, "shell.stty")) << "the terminal is not as the shell had it";
+
+  // Drawn whole again: the main menu the store went back to, and none of the shell's lines.
+  session.Type("fg");
+  session.Press({"Enter"});
+  WaitForMainMenu(session);
+  const PaneRows pane = session.Screen();
+  ExpectTopRows(pane, {std::string(kTitle), "Name:      Lyra Venn", "Class:     Spellsword", "",
+                       "Which do you wish to edit (0 to exit)"});
+  for (const std::string& row : pane) {
+    EXPECT_EQ(row.find(kJobShellPrompt), std::string::npos) << FormatRows(pane);
+    EXPECT_EQ(row.find("Stopped"), std::string::npos) << FormatRows(pane);
+  }
+
+  session.Choose("0");
+  session.WaitUntil("the job shell's prompt", ShellAwaitsCommand);
+  RunShellCommand(session, "stty -g > after.stty", game.Path() + "after.stty");
+  EXPECT_EQ(ReadText(game, "after.stty"), ReadText(game, "shell.stty"));
+  EXPECT_EQ(ByteDifferences(repaired.Data(), FileBytes(slot + "SAVETREE.DAT"), firstItem), "");
+  EXPECT_EQ(ByteDifferences(laid.Data(), FileBytes(slot + "SAVETREE.BAK"), firstItem), "");
 }
 
 TEST(JobControl, CtrlCStopsAShellLoopThatRunsTheProgram) {
