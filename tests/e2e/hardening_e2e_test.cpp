@@ -43,8 +43,10 @@ constexpr std::string_view kJobShellPrompt = "job$";
 
 // A session whose pane runs an interactive bash with job control (in place
 // of the program, which the test then starts from it), in the game directory.
+// It keeps no history: written as the session's server is killed, it would
+// land in the session's directory after that was removed, and keep it.
 std::string JobShellLine() {
-  return "PS1='" + std::string(kJobShellPrompt) + " ' exec bash --norc --noprofile -i";
+  return "PS1='" + std::string(kJobShellPrompt) + " ' HISTFILE= exec bash --norc --noprofile -i";
 }
 
 bool HaveBash() { return ::access("/bin/bash", X_OK) == 0 || ::access("/usr/bin/bash", X_OK) == 0; }
