@@ -22,6 +22,12 @@ DeferInterrupts::DeferInterrupts() : unwinding_(std::uncaught_exceptions()) {
   sigemptyset(&blocked);
   for (int signal : kHeldSignals) sigaddset(&blocked, signal);
   sigprocmask(SIG_BLOCK, &blocked, &previous_);
+  // Signals a failed write kept waiting wait on under this one, which puts
+  // back the mask from before that write.
+  if (held) {
+    previous_ = heldPrevious;
+    held = false;
+  }
 }
 
 DeferInterrupts::~DeferInterrupts() {

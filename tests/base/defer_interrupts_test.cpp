@@ -51,5 +51,22 @@ TEST(DeferInterruptsTest, ASignalRaisedMeanwhileIsTakenAfterwards) {
   sigaction(SIGHUP, &previous, nullptr);
 }
 
+// A deferral that ends while a failure unwinds keeps the signals waiting;
+// one made after it, and ended normally, lets them in as the first found
+// them, also when the failure's were never let in.
+TEST(DeferInterruptsTest, ADeferralAfterAFailedOneEndsWithTheMaskFromBeforeIt) {
+  ASSERT_FALSE(Blocked(SIGINT));
+  try {
+    const DeferInterrupts failing;
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_TRUE(AllEndingSignalsBlocked()) << "the failure's signals were let in before its message";
+  { const DeferInterrupts next; }
+  for (int signal : kHeldSignals) EXPECT_FALSE(Blocked(signal)) << "signal " << signal;
+  ReleaseHeldInterrupts();
+  EXPECT_FALSE(Blocked(SIGINT));
+}
+
 }  // namespace
 }  // namespace brimlo
