@@ -28,6 +28,17 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A call made again while a signal interrupts it (the terminal's resize and
+// the job signals are not held during a store).
+template <typename Call>
+int Retried(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
 // Why the file as it stands now is not the one the run knows, or "".
 std::string WhyChanged(const FileIdentity& now, const FileIdentity& known) {
   if (now.device != known.device || now.inode != known.inode) return "another file is there now";
@@ -67,13 +78,20 @@ class BackupCopy {
   // the backup's directory with the save's permissions, and flushes it.
   void Copy(int fd, RecordOffset size, mode_t mode) {
     const std::string directory = DirectoryOf(backupPath_);
-    directory_ = host_.open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    directory_ = Retried([&] {
+      return host_.open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    });
     if (directory_ < 0) Fail(errno, HostOperation::kOpen, "opening its directory");
-    std::string temporary = backupPath_.substr(directory.size()) + ".XXXXXX";
-    copy_ = host_.mkstempat(directory_, temporary);
+    std::string temporary;
+    copy_ = Retried([&] {
+      temporary = backupPath_.substr(directory.size()) + ".XXXXXX";
+      return host_.mkstempat(directory_, temporary);
+    });
     if (copy_ < 0) Fail(errno, HostOperation::kOpen, "creating the copy");
     temporaryName_ = temporary;
-    if (host_.fchmod(copy_, mode & 0777) != 0) Fail(errno, HostOperation::kOpen, "creating the copy");
+    if (Retried([&] { return host_.fchmod(copy_, mode & 0777); }) != 0) {
+      Fail(errno, HostOperation::kOpen, "creating the copy");
+    }
 
     std::vector<char> block(kCopyBlockSize);
     off_t done = 0;
@@ -86,10 +104,11 @@ class BackupCopy {
       WriteAll(block.data(), static_cast<std::size_t>(got));
       done += got;
     }
-    if (host_.fsync(copy_) != 0) Fail(errno, HostOperation::kWrite, "writing the copy");
+    if (Retried([&] { return host_.fsync(copy_); }) != 0) Fail(errno, HostOperation::kWrite, "writing the copy");
     const int copy = copy_;
     copy_ = -1;
-    if (host_.close(copy) != 0) Fail(errno, HostOperation::kWrite, "writing the copy");
+    // An interrupted close has closed the file all the same.
+    if (host_.close(copy) != 0 && errno != EINTR) Fail(errno, HostOperation::kWrite, "writing the copy");
   }
 
   // Renames the copy over the backup and makes the rename last across a
@@ -97,11 +116,12 @@ class BackupCopy {
   // place either way, so that flush is not checked.
   void PutInPlace() {
     const std::string name = backupPath_.substr(DirectoryOf(backupPath_).size());
-    if (host_.renameat(directory_, temporaryName_.c_str(), directory_, name.c_str()) != 0) {
+    const auto rename = [&] { return host_.renameat(directory_, temporaryName_.c_str(), directory_, name.c_str()); };
+    if (Retried(rename) != 0) {
       Fail(errno, HostOperation::kOpen, "renaming the copy");
     }
     temporaryName_.clear();
-    host_.fsync(directory_);
+    Retried([&] { return host_.fsync(directory_); });
   }
 
  private:
@@ -157,7 +177,14 @@ void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
   if (const std::string why = WhyChanged(file.Identity("Open"), *identity_); !why.empty()) FailChanged(file, why);
   if (!checkPath) return;
   struct stat st {};
-  if (host_.stat(path_.c_str(), &st) != 0) FailChanged(file, "its path leads to no file any more");
+  if (Retried([&] { return host_.stat(path_.c_str(), &st); }) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) FailChanged(file, "its path leads to no file any more");
+    // The disk failed to tell: that is no sign of another program.
+    file.Discard();
+    FailRuntime(HostErrorCode(HostOperation::kRead, error),
+                FilePlace("Open", path_, 0) + " (" + std::strerror(error) + "; nothing was written)");
+  }
   if (st.st_dev != identity_->device || st.st_ino != identity_->inode) FailChanged(file, "another file is there now");
 }
 

@@ -104,7 +104,11 @@ void SaveFile::Open(const std::string& path) {
                 FilePlace("Open", path, 0) + " (" + std::strerror(error) + ")");
   }
   struct stat st {};
-  if (host.fstat(fd, &st) != 0) {
+  int status;
+  do {
+    status = host.fstat(fd, &st);
+  } while (status != 0 && errno == EINTR);
+  if (status != 0) {
     const int error = errno;
     host.close(fd);
     FailRuntime(HostErrorCode(HostOperation::kRead, error),
@@ -435,7 +439,11 @@ FileIdentity SaveFile::Identity(std::string_view operation) {
   RequireOpen(operation);
   Flush();
   struct stat st {};
-  if (host_->fstat(fd_, &st) != 0) FailErrno(errno, HostOperation::kRead, operation, position_);
+  int status;
+  do {
+    status = host_->fstat(fd_, &st);
+  } while (status != 0 && errno == EINTR);
+  if (status != 0) FailErrno(errno, HostOperation::kRead, operation, position_);
 #if defined(__APPLE__)
   const struct timespec& modified = st.st_mtimespec;
 #else

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/defer_interrupts.h"
 #include "base/runtime_error.h"
 #include "failing_disk.h"
 #include "generated_save.h"
@@ -51,6 +52,8 @@ mode_t ModeOf(const std::string& path) {
 class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A failed store of an earlier test keeps the ending signals waiting.
+    ReleaseHeldInterrupts();
     SaveBuilder save(150 * 1024 + 17, 0);
     save.Character(kAnchor, MakeSampleCharacter());
     save_ = save.Data();
@@ -275,6 +278,49 @@ TEST_F(SaveTest, ASaveChangedDuringTheBackupOrBeforeTheWriteIsNotWritten) {
       } else {
         EXPECT_EQ(DirectoryEntries(Slot()), (std::vector<std::string>{"SAVETREE.DAT"}));
       }
+    }
+  }
+}
+
+// The checks and the backup's steps go on after a signal interrupts one of
+// their calls, and a check the disk fails to answer is a disk error, not a
+// change by another program.
+TEST_F(SaveTest, AnInterruptedCallGoesOnAndAFailedLookIsADiskError) {
+  struct Case {
+    HostFault fault;
+    bool goesThrough;
+  };
+  const Case cases[] = {
+      {{HostCall::kOpen, 2, EINTR}, true},      // the slot directory's
+      {{HostCall::kMkstempat, 1, EINTR}, true},
+      {{HostCall::kFchmod, 1, EINTR}, true},
+      {{HostCall::kFsync, 1, EINTR}, true},     // the copy's
+      {{HostCall::kRenameat, 1, EINTR}, true},
+      {{HostCall::kStat, 1, EINTR}, true},
+      {{HostCall::kFstat, 3, EINTR}, true},     // the identity after the copy
+      {{HostCall::kStat, 1, EIO}, false},
+      {{HostCall::kStat, 2, EIO}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.fault.call)) + " #" + std::to_string(c.fault.nth) +
+                 (c.fault.error == EINTR ? " interrupted" : " failing"));
+    ReleaseHeldInterrupts();
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
+    ::unlink(BackupPath().c_str());
+    FailingDisk disk;
+    Save save(SavePath(), disk.host(), true);
+    FoundPlayer player = RicherPlayer(save, 100);
+    disk.Arm(c.fault);
+    try {
+      save.StoreChanged(player);
+      EXPECT_TRUE(c.goesThrough) << "the store went through";
+      EXPECT_NE(SaveBytes(), save_);
+      EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+    } catch (const RuntimeError& error) {
+      EXPECT_FALSE(c.goesThrough) << error.place;
+      EXPECT_EQ(error.code, kReadPastEnd);
+      EXPECT_EQ(error.place, "Open of \"" + SavePath() + "\", byte 0 (Input/output error; nothing was written)");
+      EXPECT_EQ(SaveBytes(), save_);
     }
   }
 }
