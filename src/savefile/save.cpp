@@ -190,25 +190,30 @@ void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
 
 void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
                                const std::vector<RecordOffset>& anchors) {
-  const auto fail = [&](RecordOffset anchor) {
-    FailChanged(file, "no record is at byte " + std::to_string(anchor) + " any more");
-  };
-  std::vector<PatternBytes> bytes(anchors.size());
+  // The patterns are read a batch at a time into buffers of a fixed size.
+  constexpr std::size_t kBatch = 16 * 1024;
+  std::vector<PatternBytes> bytes(std::min(anchors.size(), kBatch));
   std::vector<FileSpan> spans;
-  spans.reserve(anchors.size());
-  for (std::size_t i = 0; i < anchors.size(); ++i) {
-    const RecordOffset trigger = TriggerOfAnchor(anchors[i]);
-    if (trigger < 0) break;
-    spans.push_back({bytes[i].data(), kRecordPatternLength, off_t{trigger}});
-  }
-  const std::size_t read = file.ReadSpans(spans).whole;
-  for (std::size_t i = 0; i < anchors.size(); ++i) {
-    if (i >= read) fail(anchors[i]);
-    // A record the run found is checked against the bytes it knows there;
-    // one it did not find (nothing in the program stores such a one)
-    // against the pattern.
-    const KnownPattern* entry = FindKnown(known, TriggerOfAnchor(anchors[i]));
-    if (entry ? entry->bytes != bytes[i] : !MatchesRecordPattern(pattern, bytes[i].data())) fail(anchors[i]);
+  spans.reserve(bytes.size());
+  for (std::size_t first = 0; first < anchors.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, anchors.size() - first);
+    spans.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const RecordOffset trigger = TriggerOfAnchor(anchors[first + i]);
+      if (trigger < 0) break;
+      spans.push_back({bytes[i].data(), kRecordPatternLength, off_t{trigger}});
+    }
+    const std::size_t read = file.ReadSpans(spans).whole;
+    for (std::size_t i = 0; i < count; ++i) {
+      const RecordOffset anchor = anchors[first + i];
+      // A record the run found is checked against the bytes it knows there;
+      // one it did not find (nothing in the program stores such a one)
+      // against the pattern.
+      const KnownPattern* entry = i < read ? FindKnown(known, TriggerOfAnchor(anchor)) : nullptr;
+      if (i >= read || (entry ? entry->bytes != bytes[i] : !MatchesRecordPattern(pattern, bytes[i].data()))) {
+        FailChanged(file, "no record is at byte " + std::to_string(anchor) + " any more");
+      }
+    }
   }
 }
 
@@ -341,6 +346,7 @@ template <typename Payload, typename Spans, typename StoreRecord>
 int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& known, const RecordPattern& pattern,
                     Spans spans, StoreRecord store) {
   std::vector<const typename FoundRecordList<Payload>::Node*> nodes;
+  nodes.reserve(list.nodes.size());
   std::vector<ByteSpan> mine;
   std::vector<ByteSpan> theirs;
   // Whether a record chosen so far writes over one of the spans in mine. No

@@ -177,6 +177,7 @@ void SaveFile::Flush() {
     if (i > 0 && gathered_[i].at < gathered_[i - 1].at + gathered_[i - 1].count) ascending = false;
   }
   std::vector<FileSpan> spans;
+  spans.reserve(gathered_.size());
   std::vector<std::uint8_t> merged;  // the runs' bytes in file order, when they were not written in it
   if (ascending) {
     // Runs that meet lie one after the other in gatheredBytes_ too.
