@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -333,6 +334,45 @@ void BM_ItemWriteBack(benchmark::State& state) {
   SetFileCounters(state, save);
 }
 
+// The floor for a write-back that writes only the items' field bytes: the
+// same bytes, made once beforehand, written through the host's batch of
+// writes in one call (open, write, close), with nothing else of the store.
+// Against BM_WriteFileOnce it shows what writing many small stretches costs
+// the system over one large one.
+void BM_WriteFieldBytesOnce(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  std::vector<ByteSpan> fields;
+  for (std::size_t i = 0; i < save.items.size(); ++i) ItemRecordSpans(save.anchors[i], save.items[i], fields);
+  std::vector<std::uint8_t> bytes;
+  {
+    std::ifstream in(save.writeBackPath, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const ByteSpan& span : fields) bytes.insert(bytes.end(), file.begin() + span.from, file.begin() + span.to);
+  }
+  std::vector<FileSpan> spans;
+  std::size_t at = 0;
+  for (const ByteSpan& span : fields) {
+    const auto count = static_cast<std::size_t>(span.to - span.from);
+    spans.push_back({bytes.data() + at, count, off_t{span.from}});
+    at += count;
+  }
+  for (auto _ : state) {
+    const int fd = ::open(save.writeBackPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("cannot open the save");
+      break;
+    }
+    const SpansDone done = WriteSpans(PosixHost(), fd, spans.data(), spans.size());
+    ::close(fd);
+    if (done.whole != spans.size()) {
+      state.SkipWithError("a write failed");
+      break;
+    }
+    SyncUntimed(state, save.writeBackPath);
+  }
+  state.counters["spans"] = static_cast<double>(spans.size());
+}
+
 // The floor for any write-back: open a file of the same size in the same
 // directory, pwrite it whole in 1 MiB blocks, close.
 void BM_WriteFileOnce(benchmark::State& state) {
@@ -497,6 +537,7 @@ BENCHMARK(BM_ItemLoadsOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit
 BENCHMARK(BM_ReadFileOnce)->Apply([](auto* b) { FileSizePoints(b, 0); })->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ItemWriteBack)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFieldBytesOnce)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFileOnce)
     ->ArgName("bytes")
     ->Arg(16 * kMiB)
