@@ -3,7 +3,7 @@
 // loaded and as edited.
 #include <cstdint>
 #include <iterator>
-#include <list>
+#include <vector>
 #include <utility>
 
 #include "savefile/kept_record.h"
@@ -23,14 +23,16 @@ struct FoundRecordNode {
   KeptRecord<Payload> record;
 };
 
-/// A doubly linked list between a head node (key kFoundRecordHeadKey) and a
-/// tail node (key kFoundRecordTailKey), whose payloads are never used; the
-/// real nodes lie between them in ascending key order. Ends are told by key.
+/// The nodes one after another in memory, between a head node (key
+/// kFoundRecordHeadKey) and a tail node (key kFoundRecordTailKey), whose
+/// payloads are never used; the real nodes lie between them in ascending
+/// key order. Ends are told by key. A node's link holds until a record is
+/// inserted: the searches fill the list first, the browsers then walk it.
 template <typename Payload>
 struct FoundRecordList {
   using Node = FoundRecordNode<Payload>;
-  using Link = typename std::list<Node>::iterator;
-  std::list<Node> nodes;
+  using Link = typename std::vector<Node>::iterator;
+  std::vector<Node> nodes;
 };
 
 /// Empties the list down to its head and tail.
