@@ -22,7 +22,6 @@
 // runs past them. Offsets are from the record's anchor; each Seek is
 // absolute.
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -125,8 +124,8 @@ inline constexpr RecordOffset kRecordReachAfter = 1024 + 256;
 /// Writes each field at anchor + the offset last sought: the fields are laid
 /// out in memory first, each byte as the last field written there leaves
 /// it, and Finish writes each run of adjacent field bytes into the open file
-/// with one call. A field reaching outside the stretch laid out goes to the
-/// file at once, after what was laid out so far.
+/// with one call, in file order. A field reaching outside the stretch laid
+/// out goes to the file at once, after what was laid out so far.
 class FieldWriter {
  public:
   FieldWriter(SaveFile& file, RecordOffset anchor) : file_(file), anchor_(anchor) {}
@@ -146,82 +145,90 @@ class FieldWriter {
   }
   void Long(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                  static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
-    Put(bytes, 4);
+    if (std::uint8_t* bytes = Lay(4)) {
+      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+      return;
+    }
+    file_.Seek(anchor_ + at_);
+    file_.WriteLong(value);
+    at_ += 4;
   }
   void Word(std::int16_t value) { Word(static_cast<std::uint16_t>(value)); }
   void Word(std::uint16_t value) {
-    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
-    Put(bytes, 2);
-  }
-  void Byte(std::uint8_t value) { Put(&value, 1); }
-
-  /// Writes what was laid out, run by run in file order.
-  void Finish() {
-    std::size_t bit = 0;
-    while (bit < kLength) {
-      bit = NextBit(bit, true);
-      if (bit >= kLength) break;
-      const std::size_t end = NextBit(bit, false);
-      file_.Seek(anchor_ + kFirst + static_cast<RecordOffset>(bit));
-      file_.WriteBytes(image_ + bit, static_cast<RecordOffset>(end - bit));
-      bit = end;
+    if (std::uint8_t* bytes = Lay(2)) {
+      bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+      bytes[1] = static_cast<std::uint8_t>(value >> 8);
+      return;
     }
-    std::fill(std::begin(laid_), std::end(laid_), std::uint64_t{0});
+    file_.Seek(anchor_ + at_);
+    file_.WriteWord(value);
+    at_ += 2;
+  }
+  void Byte(std::uint8_t value) {
+    if (std::uint8_t* bytes = Lay(1)) {
+      bytes[0] = value;
+      return;
+    }
+    file_.Seek(anchor_ + at_);
+    file_.WriteByte(value);
+    at_ += 1;
+  }
+
+  /// Writes what was laid out: its stretches in file order, those that
+  /// meet or overlap as one.
+  void Finish() {
+    std::sort(laid_, laid_ + laidCount_, [](const Laid& x, const Laid& y) { return x.from < y.from; });
+    for (std::size_t i = 0; i < laidCount_;) {
+      std::int32_t to = laid_[i].to;
+      std::size_t next = i + 1;
+      for (; next < laidCount_ && laid_[next].from <= to; ++next) to = std::max(to, laid_[next].to);
+      file_.Seek(anchor_ + kFirst + laid_[i].from);
+      file_.WriteBytes(image_ + laid_[i].from, to - laid_[i].from);
+      i = next;
+    }
+    laidCount_ = 0;
   }
 
  private:
   // The stretch laid out in memory, from its first offset: every record's
   // reach.
   static constexpr RecordOffset kFirst = -kRecordReachBefore;
-  static constexpr auto kLength = static_cast<std::size_t>(kRecordReachBefore + kRecordReachAfter);
-  static_assert(kLength % 64 == 0, "the stretch is a whole number of words of marks");
+  static constexpr auto kLength = static_cast<std::int64_t>(kRecordReachBefore + kRecordReachAfter);
+  // The stretches of the image laid out, as indexes into it; a field that
+  // meets or lies in the last one joins it.
+  struct Laid {
+    std::int32_t from;
+    std::int32_t to;
+  };
+  static constexpr std::size_t kMostLaid = 64;
 
-  // The bytes in memory for count bytes at the offset sought, marked laid
+  // The bytes in memory for count bytes at the offset sought, noted as laid
   // out, or null (after sending what was laid out) when they do not all
   // lie in the stretch.
   std::uint8_t* Lay(std::int64_t count) {
     const std::int64_t from = std::int64_t{at_} - kFirst;
-    if (from < 0 || from + count > static_cast<std::int64_t>(kLength) || anchor_ + std::int64_t{at_} < 0) {
+    if (from < 0 || from + count > kLength || anchor_ + std::int64_t{at_} < 0) {
       Finish();
       return nullptr;
     }
-    const auto last = static_cast<std::size_t>(from + count);
-    for (auto bit = static_cast<std::size_t>(from); bit < last;) {
-      const std::size_t end = std::min(last, (bit / 64 + 1) * 64);
-      const std::size_t ones = end - bit;
-      laid_[bit / 64] |= (ones == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << ones) - 1) << (bit % 64);
-      bit = end;
+    const auto start = static_cast<std::int32_t>(from);
+    const auto end = static_cast<std::int32_t>(from + count);
+    Laid* last = laidCount_ > 0 ? &laid_[laidCount_ - 1] : nullptr;
+    if (last != nullptr && start >= last->from && start <= last->to) {
+      last->to = std::max(last->to, end);
+    } else {
+      if (laidCount_ == kMostLaid) Finish();
+      laid_[laidCount_++] = {start, end};
     }
     at_ += static_cast<RecordOffset>(count);
     return image_ + from;
-  }
-  void Put(const std::uint8_t* bytes, RecordOffset count) {
-    if (std::uint8_t* into = Lay(count)) {
-      std::memcpy(into, bytes, static_cast<std::size_t>(count));
-      return;
-    }
-    file_.Seek(anchor_ + at_);
-    file_.WriteBytes(bytes, count);
-    at_ += count;
-  }
-  // The first bit from `bit` on that is set (laid out) or clear; kLength
-  // when there is none.
-  std::size_t NextBit(std::size_t bit, bool laid) const {
-    while (bit < kLength) {
-      const std::uint64_t word = laid ? laid_[bit / 64] : ~laid_[bit / 64];
-      const std::uint64_t ahead = word >> (bit % 64);
-      if (ahead != 0) return std::min(kLength, bit + static_cast<std::size_t>(std::countr_zero(ahead)));
-      bit = (bit / 64 + 1) * 64;
-    }
-    return kLength;
   }
 
   SaveFile& file_;
   RecordOffset anchor_;
   RecordOffset at_ = 0;
-  std::uint64_t laid_[kLength / 64] = {};
+  Laid laid_[kMostLaid];
+  std::size_t laidCount_ = 0;
   std::uint8_t image_[kLength];
 };
 
