@@ -186,7 +186,7 @@ void SaveFile::Flush() {
       if (!spans.empty() && spans.back().offset + static_cast<off_t>(spans.back().count) == gathered_[i].at) {
         spans.back().count += count;
       } else {
-        spans.push_back({gatheredBytes_.data() + from[i], count, off_t{gathered_[i].at}});
+        spans.push_back({gatheredBytes_.get() + from[i], count, off_t{gathered_[i].at}});
       }
     }
   } else {
@@ -219,7 +219,7 @@ void SaveFile::Flush() {
                 order.begin() + static_cast<std::ptrdiff_t>(stretch.last));
       for (std::size_t k = stretch.first; k < stretch.last; ++k) {
         const GatheredRun& run = gathered_[order[k]];
-        std::memcpy(merged.data() + out + (run.at - stretch.at), gatheredBytes_.data() + from[order[k]],
+        std::memcpy(merged.data() + out + (run.at - stretch.at), gatheredBytes_.get() + from[order[k]],
                     static_cast<std::size_t>(run.count));
       }
       const auto count = static_cast<std::size_t>(stretch.end - stretch.at);
@@ -348,10 +348,16 @@ void SaveFile::Put(const std::uint8_t* bytes, RecordOffset count) {
   const std::size_t runStart = joins ? gatheredUsed_ - static_cast<std::size_t>(last->count) : gatheredUsed_;
   const RecordOffset runCount = joins ? std::max(last->count, end - last->at) : count;
   const std::size_t needed = runStart + static_cast<std::size_t>(runCount);
-  // The buffer only grows, in steps that double it: its bytes are always
-  // written before they are sent.
-  if (needed > gatheredBytes_.size()) gatheredBytes_.resize(std::max({needed, 2 * gatheredBytes_.size(), std::size_t{4096}}));
-  std::memcpy(gatheredBytes_.data() + runStart + (joins ? position_ - last->at : 0), bytes,
+  if (needed > gatheredCapacity_) {
+    // Grows by doubling; only the bytes in use move, and nothing is zeroed:
+    // every byte is written before it is sent.
+    const std::size_t capacity = std::max({needed, 2 * gatheredCapacity_, std::size_t{4096}});
+    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (gatheredUsed_ > 0) std::memcpy(grown.get(), gatheredBytes_.get(), gatheredUsed_);
+    gatheredBytes_ = std::move(grown);
+    gatheredCapacity_ = capacity;
+  }
+  std::memcpy(gatheredBytes_.get() + runStart + (joins ? position_ - last->at : 0), bytes,
               static_cast<std::size_t>(count));
   if (joins) {
     last->count = runCount;

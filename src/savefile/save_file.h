@@ -45,8 +45,8 @@ inline constexpr std::int32_t kSaveWindowReach = kSaveWindowSize - kSaveWindowLe
 
 /// The most bytes, and runs of them, the channel gathers before it sends
 /// them to the file.
-inline constexpr std::size_t kSaveBatchBytes = 4 * 1024 * 1024;
-inline constexpr std::size_t kSaveBatchRuns = 128 * 1024;
+inline constexpr std::size_t kSaveBatchBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kSaveBatchRuns = 512 * 1024;
 
 static_assert(kSaveWindowAlignment > 0 && (kSaveWindowAlignment & (kSaveWindowAlignment - 1)) == 0,
               "the window's alignment is a power of two");
@@ -215,7 +215,8 @@ class SaveFile {
     RecordOffset count;
   };
   std::vector<GatheredRun> gathered_;
-  std::vector<std::uint8_t> gatheredBytes_;
+  std::unique_ptr<std::uint8_t[]> gatheredBytes_;
+  std::size_t gatheredCapacity_ = 0;
   std::size_t gatheredUsed_ = 0;
   WriteWatch watch_;
   bool wrote_ = false;

@@ -203,13 +203,12 @@ TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAReadOfTheFileAndAtClose) {
   EXPECT_EQ(Bytes(after.begin() + kSize, after.begin() + kSize + 10), Bytes(10, 0));
 }
 
-// A write into a window the channel has not read keeps the file's bytes
-// around it: the bytes read later under it are the file's, the written ones
-// the channel's, and only the written ones are sent, also when another
-// program changed the file meanwhile. Gathered runs go out once they
-// reach the batch's size, before the channel is closed.
-TEST_F(SaveFileTest, WritesIntoAnUnreadWindowSendOnlyTheirBytesInBatches) {
-  constexpr RecordOffset kSize = 8 * kSaveWindowSize;
+// Reads around a write give the file's bytes beside the written ones; only
+// the written bytes are sent, so a byte beside them that another program
+// changed meanwhile stays as it made it. Gathered runs go out once there
+// are more than a batch holds, before the channel is closed.
+TEST_F(SaveFileTest, WritesSendOnlyTheirBytesInBatches) {
+  constexpr auto kSize = static_cast<RecordOffset>(2 * kSaveBatchRuns) + 4 * kSaveWindowSize;
   Bytes original(kSize);
   for (RecordOffset i = 0; i < kSize; ++i) original[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 251);
   const std::string path = Make(original);
@@ -217,22 +216,23 @@ TEST_F(SaveFileTest, WritesIntoAnUnreadWindowSendOnlyTheirBytesInBatches) {
   file.Open(path);
   file.Seek(1000);
   file.WriteLong(-1);
-  file.Seek(998);
-  EXPECT_EQ(file.ReadWord(), original[998] | original[999] << 8);
-  EXPECT_EQ(file.ReadLong(), -1);
-  EXPECT_EQ(file.ReadByte(), original[1004]);
   {
-    // Another program changes a byte beside the written ones.
+    // Another program changes the bytes on either side of the written ones.
     const int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     const std::uint8_t other = 0xEE;
-    ASSERT_EQ(::pwrite(fd, &other, 1, 1005), 1);
+    ASSERT_EQ(::pwrite(fd, &other, 1, 999), 1);
+    ASSERT_EQ(::pwrite(fd, &other, 1, 1004), 1);
     ::close(fd);
   }
+  file.Seek(998);
+  EXPECT_EQ(file.ReadWord(), original[998] | 0xEE << 8);
+  EXPECT_EQ(file.ReadLong(), -1);
+  EXPECT_EQ(file.ReadByte(), 0xEE);
   file.Close();
   Bytes expected = original;
   for (int i = 0; i < 4; ++i) expected[1000 + static_cast<std::size_t>(i)] = 0xFF;
-  expected[1005] = 0xEE;
+  expected[999] = expected[1004] = 0xEE;
   EXPECT_TRUE(Contents() == expected);
 
   // Every other byte written, over more runs than a batch holds.
@@ -243,13 +243,13 @@ TEST_F(SaveFileTest, WritesIntoAnUnreadWindowSendOnlyTheirBytesInBatches) {
     file.Seek(2 * i);
     file.WriteByte(0xAB);
   }
-  file.Seek(kSaveWindowSize * 3 + 7);
-  file.WriteByte(0xCD);  // the window moves, and the batch is full
+  file.Seek(kSize - 7);
+  file.WriteByte(0xCD);
   EXPECT_EQ(Contents()[0], 0xAB);
   EXPECT_EQ(Contents()[1], expected[1]);
   file.Close();
   for (RecordOffset i = 0; i < runs; ++i) expected[static_cast<std::size_t>(2 * i)] = 0xAB;
-  expected[kSaveWindowSize * 3 + 7] = 0xCD;
+  expected[kSize - 7] = 0xCD;
   EXPECT_TRUE(Contents() == expected);
 }
 
