@@ -79,6 +79,15 @@ std::string ReadText(const TempGameDirectory& game, const std::string& relative)
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The program stopped: the job shell reports it and prompts, with the
+// terminal as the shell had it (its settings saved in shell.stty).
+void ExpectStoppedAtTheShellsPrompt(TmuxSession& session, const TempGameDirectory& game) {
+  session.WaitForText("Stopped");
+  session.WaitUntil("the job shell's prompt", ShellAwaitsCommand);
+  RunShellCommand(session, "stty -g > stopped.stty", game.Path() + "stopped.stty");
+  EXPECT_EQ(ReadText(game, "stopped.stty"), ReadText(game, "shell.stty")) << "the terminal is not as the shell had it";
+}
+
 TEST(JobControl, CtrlZStopsWithTheTerminalCookedAndFgRedrawsAndEditsOn) {
   if (!HaveBash()) GTEST_SKIP() << "no bash to run the program as a job of an interactive shell";
   TempGameDirectory game;
@@ -104,10 +113,7 @@ TEST(JobControl, CtrlZStopsWithTheTerminalCookedAndFgRedrawsAndEditsOn) {
   session.WaitForCursor(28, 10);
 
   session.Press({"C-z"});
-  session.WaitForText("Stopped");
-  session.WaitUntil("the job shell's prompt", ShellAwaitsCommand);
-  RunShellCommand(session, "stty -g > stopped.stty", game.Path() + "stopped.stty");
-  EXPECT_EQ(ReadText(game, "stopped.stty"), ReadText(game, "shell.stty")) << "the terminal is not as the shell had it";
+  ExpectStoppedAtTheShellsPrompt(session, game);
 
   // Drawn whole again: the shell's lines are gone, the editor's cursor is back.
   session.Type("fg");
@@ -269,10 +275,7 @@ TEST(JobControl, CtrlZDuringAStoreStopsTheProgramOnlyOnceTheStoreIsDone) {
   EXPECT_EQ(DirectoryEntries(slot), (std::vector<std::string>{"SAVENAME.TXT", "SAVETREE.BAK", "SAVETREE.DAT"}));
   EXPECT_EQ(ByteDifferences(laid.Data(), FileBytes(slot + "SAVETREE.BAK"), firstItem), "");
 
-  session.WaitForText("Stopped");
-  session.WaitUntil("the job shell's prompt", ShellAwaitsCommand);
-  RunShellCommand(session, "stty -g > stopped.stty", game.Path() + "stopped.stty");
-  EXPECT_EQ(ReadText(game, "stopped.stty"), ReadText(game, "shell.stty")) << "the terminal is not as the shell had it";
+  ExpectStoppedAtTheShellsPrompt(session, game);
 
   // Drawn whole again: the main menu the store went back to, and none of the shell's lines.
   session.Type("fg");
