@@ -29,15 +29,14 @@ struct FileIdentity {
 /// Signed 32-bit file position, the type of every record anchor.
 using RecordOffset = std::int32_t;
 
-/// The channel's buffer: one window of kSaveWindowSize bytes of the file.
-/// A read or write outside the window moves it so that it starts at the
+/// The channel's read buffer: one window of kSaveWindowSize bytes of the
+/// file. A read outside the window moves it so that it starts at the
 /// multiple of kSaveWindowAlignment at or before position - kSaveWindowLead
 /// (or at 0), which puts at least kSaveWindowLead bytes before the position
 /// (all of them, nearer the start of the file) and at least
 /// kSaveWindowReach bytes from the position on inside it. Every record is
-/// under 1 KiB, so one that is loaded or stored from its anchor on needs at
-/// most two windows, and the stores of a write-back, records a few KiB
-/// apart in ascending order, share one window, and one write, among dozens.
+/// under 1 KiB, so one that is loaded from its anchor on needs at most two
+/// windows.
 inline constexpr std::int32_t kSaveWindowSize = 64 * 1024;
 inline constexpr std::int32_t kSaveWindowAlignment = 512;
 inline constexpr std::int32_t kSaveWindowLead = 1024;
@@ -73,9 +72,10 @@ static_assert(kSaveWindowReach >= 1024 + 256,
 /// window only where the window holds them, and adds them to the runs of
 /// written bytes the channel gathers for the file (a write that meets or
 /// lies in the last run joins it). The bytes written, and only those,
-/// reach the file, run by run in the order written (bytes between two runs
-/// are never written), in one batch (see WriteSpans in host.h), at exactly
-/// these points:
+/// reach the file, as runs of adjacent written bytes in file order, each
+/// byte as the last write left it (bytes between two runs are never
+/// written), in one batch (see WriteSpans in host.h), at exactly these
+/// points:
 ///   - Close (and Open of another file, which closes this one first),
 ///     WriteBuffered and Identity;
 ///   - ReadBlock and ReadSpans, before they read, and a read outside the
@@ -158,9 +158,9 @@ class SaveFile {
   SpansDone ReadSpans(const std::vector<FileSpan>& spans);
   /// Writes what is buffered (as Close does, keeping the file open).
   void WriteBuffered() { Flush(); }
-  /// Called with each run of written bytes as it is gathered for the file,
-  /// in the order written: the run's first byte's position, its bytes and
-  /// their count.
+  /// Called with each run of written bytes as it is sent to the file, in
+  /// file order: the run's first byte's position, its bytes and their
+  /// count.
   using WriteWatch = std::function<void(RecordOffset at, const std::uint8_t* bytes, std::size_t count)>;
   void WatchWrites(WriteWatch watch) { watch_ = std::move(watch); }
   /// Writes what is buffered, then tells which file this is and how it
