@@ -340,6 +340,7 @@ void SaveFile::Put(const std::uint8_t* bytes, RecordOffset count) {
   // The byte after the last would lie at 2 GiB, which no position can name.
   constexpr RecordOffset kLast = std::numeric_limits<RecordOffset>::max();
   if (count > kLast - position_) Fail(kWriteNotTaken, "WriteByte at 2 GiB", kLast);
+  if (count == 0) return;  // nothing to write, nothing to send
   const RecordOffset end = position_ + count;
   // Into the last run when the bytes meet or lie in it (its bytes are the
   // last gathered), else a run of their own.

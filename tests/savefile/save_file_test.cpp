@@ -84,6 +84,7 @@ TEST_F(SaveFileTest, WriteTextPadsToWidthPlusOne) {
       {std::string(14, 'c'), 14, [] { Bytes b(14, 'c'); b.push_back(0); return b; }()},
       {std::string(16, 'c'), 14, Bytes(16, 'c')},
       {"", 3, Bytes(4, 0)},
+      {"", -1, Bytes{}},  // nothing at all, as a channel's first write
   };
   for (const Case& c : cases) {
     SaveFile file;
