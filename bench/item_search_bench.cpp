@@ -290,7 +290,7 @@ WriteBackLists MakeWriteBackLists(const ItemSave& save) {
 // The item editor's write-back as it runs when it leaves: the Save's store
 // of the changed items (without a backup), its checks included.
 void WriteBackItemList(const std::string& path, ItemList& list) {
-  Save save(path, PosixHost(), false);
+  Save save(path, SystemHost(), false);
   save.StoreChanged(list);
 }
 
@@ -362,7 +362,7 @@ void BM_WriteFieldBytesOnce(benchmark::State& state) {
       state.SkipWithError("cannot open the save");
       break;
     }
-    const SpansDone done = WriteSpans(PosixHost(), fd, spans.data(), spans.size());
+    const SpansDone done = WriteSpans(SystemHost(), fd, spans.data(), spans.size());
     ::close(fd);
     if (done.whole != spans.size()) {
       state.SkipWithError("a write failed");

@@ -142,7 +142,7 @@ void RunOne(std::string_view data) {
   options.gameDirectory = directory.Path();
   options.backUp = false;
   try {
-    const int exitCode = RunStartUp(console, PosixHost(), options);
+    const int exitCode = RunStartUp(console, SystemHost(), options);
     FUZZ_CHECK(exitCode == 0, "start-up returned an exit code other than 0");
   } catch (const RuntimeError&) {
     // The end of the keys or a file error: the ways a run may end early.

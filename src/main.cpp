@@ -31,7 +31,7 @@ int RunBrimlo(const brimlo::StartUpOptions& options) {
   bool sessionEnded = false;
   int code = 0;
   try {
-    code = brimlo::RunStartUp(console, brimlo::PosixHost(), options);
+    code = brimlo::RunStartUp(console, brimlo::SystemHost(), options);
     sessionEnded = true;
     brimlo::ShowFinalScreen(console);
     brimlo::CloseHostConsole();
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   options.backUp = line.backUp;
   if (!line.gameDirectory.empty()) {
     try {
-      options.gameDirectory = brimlo::GivenGameDirectory(brimlo::PosixHost(), line.gameDirectory);
+      options.gameDirectory = brimlo::GivenGameDirectory(brimlo::SystemHost(), line.gameDirectory);
     } catch (const brimlo::RuntimeError& error) {
       return PrintText(stderr, brimlo::RuntimeErrorMessage(error) + "\n", error.code);
     }

@@ -5,6 +5,9 @@
 #   base/        runtime errors, signal deferral        uses nothing
 #   savefile/    byte channel, scans, records            uses base/
 #   console/     screen, terminal, keys, screen kit      uses base/
+#   platform/    the system's own calls behind the       uses base/, savefile/,
+#                interfaces of savefile/ and console/    console/ (only its own
+#                (posix/ or windows/, one built)         system's folder)
 #   character/ items/ monsters/ enchantments/ pictures/  the screens:
 #                use base/, savefile/, console/, and another screen folder
 #                only where one screen opens another (listed below)
@@ -26,6 +29,7 @@ allowed() {  # from-folder to-folder
   case "$from" in
     base) return 1 ;;
     savefile | console) [ "$to" = base ] ;;
+    platform) case "$to" in base | savefile | console) return 0 ;; esac; return 1 ;;
     shell | main.cpp) [ "$to" != shell ] || return 0; [ "$to" != main.cpp ] ;;
     *)
       case " $screens " in *" $from "*) ;; *) return 1 ;; esac

@@ -1,29 +1,17 @@
 #include "savefile/host.h"
 
-#include "savefile/mapped_copy.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <setjmp.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <random>
 
 namespace brimlo {
 namespace {
 
-// Below this many spans a batch is made of single calls: mapping the file
-// costs more than a few of them.
-constexpr std::size_t kSpansWorthMapping = 64;
+// Below this many spans a batch is made of single calls: a batch call (a
+// mapping of the file) costs more than a few of them.
+constexpr std::size_t kSpansWorthABatch = 64;
 
-// Each span in turn through the single call; see ReadSpans.
-template <typename Call>
-SpansDone EachSpan(const Call& call, int fd, const FileSpan* spans, std::size_t count) {
+}  // namespace
+
+SpansDone EachSpan(const SingleCall& call, int fd, const FileSpan* spans, std::size_t count) {
   SpansDone result;
   for (; result.whole < count; ++result.whole) {
     const FileSpan& span = spans[result.whole];
@@ -42,146 +30,16 @@ SpansDone EachSpan(const Call& call, int fd, const FileSpan* spans, std::size_t 
   return result;
 }
 
-// Where a copy through a mapping jumps back to when the file gives way
-// under it: another program cut it shorter, or the disk failed. The copy
-// runs on the thread that stores, so the place is the thread's own.
-thread_local sigjmp_buf* tMappedCopy = nullptr;
-
-extern "C" void OnMappedCopyFault(int) {
-  if (tMappedCopy != nullptr) siglongjmp(*tMappedCopy, 1);
-  // Not a copy of ours: the fault takes its default course when the
-  // instruction runs again.
-  ::signal(SIGBUS, SIG_DFL);
-}
-
-}  // namespace
-
-std::size_t CopyMapped(std::uint8_t* mapping, off_t mapStart, const FileSpan* spans, std::size_t count,
-                       Direction direction) {
-  struct sigaction guard {};
-  struct sigaction previous {};
-  guard.sa_handler = OnMappedCopyFault;
-  sigemptyset(&guard.sa_mask);
-  sigjmp_buf back;
-  volatile std::size_t copied = 0;
-  ::sigaction(SIGBUS, &guard, &previous);
-  if (sigsetjmp(back, 1) == 0) {
-    tMappedCopy = &back;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint8_t* inFile = mapping + (spans[i].offset - mapStart);
-      if (direction == Direction::kWrite) {
-        std::memcpy(inFile, spans[i].bytes, spans[i].count);
-      } else {
-        std::memcpy(spans[i].bytes, inFile, spans[i].count);
-      }
-      copied = i + 1;
-    }
-  }
-  tMappedCopy = nullptr;
-  ::sigaction(SIGBUS, &previous, nullptr);
-  return copied;
-}
-
-namespace {
-
-// A batch through one shared mapping of the stretch of the file the spans
-// lie in: one call for the lot instead of one for each span, and writes
-// that still put exactly the spans' bytes into the file. Spans that reach
-// past the end of the file, or a file that cannot be mapped, go one by one.
-SpansDone MappedSpans(int fd, const FileSpan* spans, std::size_t count, Direction direction) {
-  const auto single = [direction](int f, std::uint8_t* bytes, size_t n, off_t at) -> ssize_t {
-    return direction == Direction::kWrite ? ::pwrite(f, bytes, n, at) : ::pread(f, bytes, n, at);
-  };
-  off_t first = spans[0].offset;
-  off_t end = first;
-  for (std::size_t i = 0; i < count; ++i) {
-    first = std::min(first, spans[i].offset);
-    end = std::max(end, spans[i].offset + static_cast<off_t>(spans[i].count));
-  }
-  struct stat st {};
-  const long page = ::sysconf(_SC_PAGESIZE);
-  if (::fstat(fd, &st) != 0 || end > st.st_size || page <= 0 || first < 0) {
-    return EachSpan(single, fd, spans, count);
-  }
-  const off_t mapStart = first - first % page;
-  const auto length = static_cast<std::size_t>(end - mapStart);
-  if (length == 0) return SpansDone{count, 0, 0};
-  const int protection = direction == Direction::kWrite ? PROT_READ | PROT_WRITE : PROT_READ;
-  void* mapping = ::mmap(nullptr, length, protection, MAP_SHARED, fd, mapStart);
-  if (mapping == MAP_FAILED) return EachSpan(single, fd, spans, count);
-  const std::size_t copied = CopyMapped(static_cast<std::uint8_t*>(mapping), mapStart, spans, count, direction);
-  ::munmap(mapping, length);
-  if (copied == count) return SpansDone{count, 0, 0};
-  return SpansDone{copied, 0, EIO};
-}
-
-int MakeTemporaryAt(int directory, std::string& name) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  constexpr std::size_t kUnique = 6;
-  if (name.size() < kUnique || name.compare(name.size() - kUnique, kUnique, "XXXXXX") != 0) {
-    errno = EINVAL;
-    return -1;
-  }
-  std::random_device seed;
-  std::mt19937 random(seed());
-  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (std::size_t i = name.size() - kUnique; i < name.size(); ++i) name[i] = kLetters[letter(random)];
-    const int fd = ::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-int ReadDirectory(const char* path, std::vector<std::string>& names) {
-  DIR* dir = ::opendir(path);
-  if (dir == nullptr) return -1;
-  names.clear();
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  return 0;
-}
-
-}  // namespace
-
-const Host& PosixHost() {
-  static const Host host{
-      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-      [](int directory, const char* name, int flags, mode_t mode) { return ::openat(directory, name, flags, mode); },
-      [](int fd, struct stat* st) { return ::fstat(fd, st); },
-      [](const char* path, struct stat* st) { return ::stat(path, st); },
-      [](int fd, void* buffer, size_t count, off_t offset) { return ::pread(fd, buffer, count, offset); },
-      [](int fd, const void* buffer, size_t count, off_t offset) { return ::pwrite(fd, buffer, count, offset); },
-      [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); },
-      [](int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); },
-      [](int fd) { return ::fsync(fd); },
-      [](int fd) { return ::close(fd); },
-      [](int fromDirectory, const char* from, int toDirectory, const char* to) {
-        return ::renameat(fromDirectory, from, toDirectory, to);
-      },
-      MakeTemporaryAt,
-      [](int fd, mode_t mode) { return ::fchmod(fd, mode); },
-      [](int directory, const char* name, int flags) { return ::unlinkat(directory, name, flags); },
-      ReadDirectory,
-      [](int fd, const FileSpan* spans, std::size_t count) {
-        return MappedSpans(fd, spans, count, Direction::kRead);
-      },
-      [](int fd, const FileSpan* spans, std::size_t count) {
-        return MappedSpans(fd, spans, count, Direction::kWrite);
-      },
-  };
-  return host;
-}
-
 SpansDone ReadSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count) {
-  if (host.preadSpans && count >= kSpansWorthMapping) return host.preadSpans(fd, spans, count);
-  return EachSpan(host.pread, fd, spans, count);
+  if (host.preadSpans && count >= kSpansWorthABatch) return host.preadSpans(fd, spans, count);
+  return EachSpan([&host](int f, std::uint8_t* bytes, size_t n, off_t at) { return host.pread(f, bytes, n, at); },
+                  fd, spans, count);
 }
 
 SpansDone WriteSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count) {
-  if (host.pwriteSpans && count >= kSpansWorthMapping) return host.pwriteSpans(fd, spans, count);
-  return EachSpan(host.pwrite, fd, spans, count);
+  if (host.pwriteSpans && count >= kSpansWorthABatch) return host.pwriteSpans(fd, spans, count);
+  return EachSpan([&host](int f, std::uint8_t* bytes, size_t n, off_t at) { return host.pwrite(f, bytes, n, at); },
+                  fd, spans, count);
 }
 
 }  // namespace brimlo

@@ -69,7 +69,16 @@ struct Host {
 SpansDone ReadSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
 SpansDone WriteSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
 
-/// The POSIX calls themselves.
-const Host& PosixHost();
+/// The calls of the system the program is built for (see platform/).
+const Host& SystemHost();
+
+/// One read or write of a span's bytes at an offset, with pread's or
+/// pwrite's meaning.
+using SingleCall = std::function<ssize_t(int fd, std::uint8_t* bytes, size_t count, off_t offset)>;
+
+/// Each span in turn through the single call, again after an interrupted
+/// call and on after a short one, stopping at the first that fails or, for
+/// a read, at the end of the file.
+SpansDone EachSpan(const SingleCall& call, int fd, const FileSpan* spans, std::size_t count);
 
 }  // namespace brimlo

@@ -36,7 +36,7 @@ void WriteText(int fd, const std::string& text) {
 // then lets the held signals in; the exit after that must not be reached.
 [[noreturn]] void RunFailingStore(const std::string& path, int report) {
   ::signal(SIGINT, SIG_DFL);
-  Host fullDisk = PosixHost();
+  Host fullDisk = SystemHost();
   fullDisk.pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
     ::raise(SIGINT);
     errno = ENOSPC;

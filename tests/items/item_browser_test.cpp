@@ -499,7 +499,7 @@ TEST(ItemScreen, LowerCaseLettersActLikeCapitals) {
 // Runs the item editor on the file with `keys`; returns the console.
 Console RunEditor(const std::string& path, std::string_view keys, std::shared_ptr<TestConsoleLog> log = nullptr) {
   Console console = MakeTestConsole(keys, std::move(log));
-  brimlo::Save save(path, PosixHost(), false);  // no backup: the save alone is checked
+  brimlo::Save save(path, SystemHost(), false);  // no backup: the save alone is checked
   RunItemEditor(console, save);
   return console;
 }
@@ -627,7 +627,7 @@ TEST(RunItemEditor, ShowsTheItemsFoundInFileOrderWithTheirOwners) {
   const ItemSaveFile file;
   Console console = MakeTestConsole("N\r");
   ExpectEndOfKeys([&] {
-    brimlo::Save save(file.Path(), PosixHost(), false);
+    brimlo::Save save(file.Path(), SystemHost(), false);
     RunItemEditor(console, save);
   });
   ExpectRows(console, 1, {

@@ -393,7 +393,7 @@ TEST(RunMonsterEditor, WritesOnlyTheMonstersChangedEachAtItsAnchor) {
     const MonsterSaveFile file;
     ASSERT_EQ(FindPatternTriggers(file.Original(), {kMonsterTrigger}), (std::vector<RecordOffset>{1996, 2996, 4196}));
     Console console = MakeTestConsole(c.keys);
-    brimlo::Save save(file.Path(), PosixHost(), false);  // no backup: the save alone is checked
+    brimlo::Save save(file.Path(), SystemHost(), false);  // no backup: the save alone is checked
     RunMonsterEditor(console, save);
     EXPECT_EQ(Row(console, 1), "Brimlo v2.0f by Quenwick");
     EXPECT_EQ(file.Contents(), file.With(c.stored));
@@ -404,7 +404,7 @@ TEST(RunMonsterEditor, ShowsTheMonstersFoundInFileOrderWithTheirAnchors) {
   const MonsterSaveFile file;
   Console console = MakeTestConsole("N\r");
   ExpectEndOfKeys([&] {
-    brimlo::Save save(file.Path(), PosixHost(), false);
+    brimlo::Save save(file.Path(), SystemHost(), false);
     RunMonsterEditor(console, save);
   });
   ExpectRows(console, 1, ScreenRows("Monster number   2 out of   3", GiantBat(), 3000));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "savefile/mapped_copy.h"
+#include "platform/posix/mapped_copy.h"
 #include "temp_game_directory.h"
 
 namespace brimlo::test {
@@ -35,7 +35,7 @@ TEST(HostSpansTest, ABatchReadsAndWritesExactlyItsSpans) {
   const Bytes original = Numbered(kSize);
   dir.WriteFile("SAVETREE.DAT", original);
   const std::string path = dir.Path() + "SAVETREE.DAT";
-  const Host& host = PosixHost();
+  const Host& host = SystemHost();
   for (const bool pastTheEnd : {false, true}) {
     SCOPED_TRACE(pastTheEnd ? "reaching past the end" : "inside the file");
     dir.WriteFile("SAVETREE.DAT", original);

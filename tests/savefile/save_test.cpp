@@ -84,7 +84,7 @@ class SaveTest : public ::testing::Test {
 // permissions; later writes copy nothing; a run that writes nothing, or
 // one without backups, copies nothing.
 TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryFile) {
-  Save save(SavePath(), PosixHost(), true);
+  Save save(SavePath(), SystemHost(), true);
   std::optional<FoundPlayer> unchanged = save.FindPlayer({});
   ASSERT_TRUE(unchanged);
   EXPECT_FALSE(save.StoreChanged(*unchanged));
@@ -104,7 +104,7 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
   EXPECT_TRUE(save.StoreChanged(player));
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_) << "the backup keeps the save from before the run";
 
-  Save unbacked(SavePath(), PosixHost(), false);
+  Save unbacked(SavePath(), SystemHost(), false);
   FoundPlayer other = RicherPlayer(unbacked, 7);
   ASSERT_NO_THROW(unbacked.StoreChanged(other));
   EXPECT_FALSE(unbacked.BackedUp());
@@ -112,13 +112,13 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
 }
 
 TEST_F(SaveTest, TheBackupLiesBesideTheSaveInWhateverCaseItHas) {
-  EXPECT_EQ(Save(SavePath(), PosixHost(), true).BackupPath(), BackupPath());
+  EXPECT_EQ(Save(SavePath(), SystemHost(), true).BackupPath(), BackupPath());
   TempGameDirectory lower;
   lower.WriteFile("save3/savetree.dat", save_);
   const std::string path = lower.Path() + "save3/savetree.dat";
-  EXPECT_EQ(Save(path, PosixHost(), true).BackupPath(), lower.Path() + "save3/SAVETREE.BAK");
+  EXPECT_EQ(Save(path, SystemHost(), true).BackupPath(), lower.Path() + "save3/SAVETREE.BAK");
   lower.WriteFile("save3/SaveTree.Bak", older_);
-  EXPECT_EQ(Save(path, PosixHost(), true).BackupPath(), lower.Path() + "save3/SaveTree.Bak");
+  EXPECT_EQ(Save(path, SystemHost(), true).BackupPath(), lower.Path() + "save3/SaveTree.Bak");
 }
 
 // Holds the process to a file size limit, with the signal it raises ignored,
@@ -175,7 +175,7 @@ TEST_F(SaveTest, AFailedBackupStopsTheStoreAndIsTriedAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.code < 0) continue;
-    Save save(SavePath(), PosixHost(), true);
+    Save save(SavePath(), SystemHost(), true);
     FoundPlayer player = RicherPlayer(save, 100);
     c.prepare();
     const std::vector<std::string> before = DirectoryEntries(Slot());
@@ -349,7 +349,7 @@ TEST_F(SaveTest, ASlotDirectoryMovedDuringTheBackupKeepsNoTemporaryFile) {
 // Ctrl-Z waits, as the ending signals do, from the store's opening to its
 // close: the program cannot stop between two of its writes.
 TEST_F(SaveTest, CtrlZAndTheEndingSignalsWaitWhileAStoreWrites) {
-  Host host = PosixHost();
+  Host host = SystemHost();
   int writes = 0;
   int heldWrites = 0;
   host.pwrite = [&](int fd, const void* buffer, size_t count, off_t offset) {
@@ -357,7 +357,7 @@ TEST_F(SaveTest, CtrlZAndTheEndingSignalsWaitWhileAStoreWrites) {
     sigprocmask(SIG_BLOCK, nullptr, &blocked);
     ++writes;
     if (sigismember(&blocked, SIGTSTP) == 1 && sigismember(&blocked, SIGINT) == 1) ++heldWrites;
-    return PosixHost().pwrite(fd, buffer, count, offset);
+    return SystemHost().pwrite(fd, buffer, count, offset);
   };
   Save save(SavePath(), host, false);
   FoundPlayer player = RicherPlayer(save, 100);
@@ -391,7 +391,7 @@ TEST_F(SaveTest, AnUnchangedItemOverlappedByAChangedOneIsWrittenAfterIt) {
   build.Item(kBefore, before).Item(kFirst, first).Item(kSecond, second);
   dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
 
-  Save save(SavePath(), PosixHost(), false);
+  Save save(SavePath(), SystemHost(), false);
   ItemList items = save.FindItems({});
   ASSERT_EQ(FoundRecordCount(items), 3);
   auto node = FirstFoundRecord(items);
@@ -443,7 +443,7 @@ TEST_F(SaveTest, AnUnchangedMonsterOverlappedByAChangedOneIsWrittenAfterIt) {
       .Character(kAfter, after, kMonsterTrigger);
   dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
 
-  Save save(SavePath(), PosixHost(), false);
+  Save save(SavePath(), SystemHost(), false);
   MonsterList monsters = save.FindMonsters({});
   ASSERT_EQ(FoundRecordCount(monsters), 4);
   auto node = std::next(FirstFoundRecord(monsters));
@@ -500,7 +500,7 @@ TEST_F(SaveTest, TheRunsOwnWriteOverAnotherRecordIsNotTakenForAChange) {
   build.Item(kItem, item).Character(kPlayer, player, 'j');
   dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
 
-  Save save(SavePath(), PosixHost(), false);
+  Save save(SavePath(), SystemHost(), false);
   std::optional<FoundPlayer> found = save.FindPlayer({});
   ASSERT_TRUE(found);
   ASSERT_EQ(found->anchor, static_cast<RecordOffset>(kPlayer));

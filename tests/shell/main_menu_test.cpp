@@ -19,7 +19,7 @@ CharacterRecord Player() {
 // The main menu as a screen on the player's record; the menu itself never
 // opens the save, so its path is not used.
 void MainMenu(Console& console, CharacterRecord& player) {
-  brimlo::Save save("unused", PosixHost(), false);
+  brimlo::Save save("unused", SystemHost(), false);
   RunMainMenu(console, save, player);
 }
 

@@ -27,7 +27,7 @@ class StartUpTest : public ::testing::Test {
 
   int Run(const std::string& keys) {
     console_ = MakeTestConsole(keys);
-    return RunStartUp(console_, PosixHost());
+    return RunStartUp(console_, SystemHost());
   }
   // A save with the player "Lyra Venn", a "Spellsword", at anchor 5000.
   std::vector<std::uint8_t> PlayerSave() const {
@@ -53,7 +53,7 @@ TEST_F(StartUpTest, SlotListShowsTheNamesUpToTheirZeroByte) {
   dir_.MakeDirectory("SAVE4");
   // The console's input ends at the slot key, so the list stays to be read.
   Console list = MakeTestConsole("");
-  ExpectEndOfKeys([&] { RunStartUp(list, PosixHost()); });
+  ExpectEndOfKeys([&] { RunStartUp(list, SystemHost()); });
   const std::vector<std::string> rows = {
       "Brimlo v2.0f by Quenwick", " ", "Which Save do you want to Change", " ",
       "  1. Gwen's ", "  2. No zero at all ", "  3.  ", std::string("  4. \x1b[2J\x01\xE9 ", 12),
@@ -69,7 +69,7 @@ TEST_F(StartUpTest, ReadOnlyNameFileNamesItsSlotAndAFifoIsRefused) {
   dir_.WriteFile("SAVE0/SAVENAME.TXT", std::string("Kept safe\0x", 11));
   ASSERT_EQ(::chmod((dir_.Path() + "SAVE0/SAVENAME.TXT").c_str(), 0444), 0);
   Console list = MakeTestConsole("");
-  ExpectEndOfKeys([&] { RunStartUp(list, PosixHost()); });
+  ExpectEndOfKeys([&] { RunStartUp(list, SystemHost()); });
   EXPECT_EQ(Row(list, 5), "  1. Kept safe");
 
   dir_.MakeDirectory("SAVE1");

@@ -123,7 +123,7 @@ class FailingDisk {
   static size_t ShortCount(size_t count) { return std::max<size_t>(1, count / 2); }
 
   Host Calls() {
-    const Host* const posix = &PosixHost();
+    const Host* const posix = &SystemHost();
     Host calls;
     calls.open = [this, posix](const char* path, int flags, mode_t mode) {
       return Judge(HostCall::kOpen) == Verdict::kFail ? -1 : posix->open(path, flags, mode);

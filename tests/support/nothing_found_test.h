@@ -32,7 +32,7 @@ inline void ExpectNothingFound(SaveEditor editor, const std::vector<std::uint8_t
 
   Console waiting = MakeTestConsole("");
   ExpectEndOfKeys([&] {
-    brimlo::Save save(path, PosixHost(), false);
+    brimlo::Save save(path, SystemHost(), false);
     editor(waiting, save);
   });
   ExpectRows(waiting, 1, {heading});
@@ -43,7 +43,7 @@ inline void ExpectNothingFound(SaveEditor editor, const std::vector<std::uint8_t
   for (const std::string& keys : {std::string("xy"), Arrow() + "y"}) {
     auto log = std::make_shared<TestConsoleLog>();
     Console console = MakeTestConsole(keys, log);
-    brimlo::Save save(path, PosixHost(), false);  // no backup: the save alone is checked
+    brimlo::Save save(path, SystemHost(), false);  // no backup: the save alone is checked
     editor(console, save);
     EXPECT_EQ(log->keysRead, static_cast<int>(keys.size()) - 1);
   }
