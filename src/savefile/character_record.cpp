@@ -110,10 +110,4 @@ void CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record, st
   WalkCharacterRecord(recorder, record);
 }
 
-std::vector<ByteSpan> CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record) {
-  std::vector<ByteSpan> spans;
-  CharacterRecordSpans(anchor, record, spans);
-  return spans;
-}
-
 }  // namespace brimlo

@@ -81,8 +81,7 @@ void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRe
 
 /// The bytes StoreCharacterRecord writes, as spans in the order it writes
 /// them (adjacent ones joined): the fields only, never a byte between them;
-/// appended to into, or returned.
+/// appended to into.
 void CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record, std::vector<ByteSpan>& into);
-std::vector<ByteSpan> CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record);
 
 }  // namespace brimlo

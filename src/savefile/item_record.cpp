@@ -69,10 +69,4 @@ void ItemRecordSpans(RecordOffset anchor, const ItemRecord& record, std::vector<
   WalkItemRecord(recorder, record);
 }
 
-std::vector<ByteSpan> ItemRecordSpans(RecordOffset anchor, const ItemRecord& record) {
-  std::vector<ByteSpan> spans;
-  ItemRecordSpans(anchor, record, spans);
-  return spans;
-}
-
 }  // namespace brimlo

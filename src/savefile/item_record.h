@@ -69,8 +69,7 @@ std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset
 void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& record);
 
 /// The bytes StoreItemRecord writes, as spans (adjacent ones joined),
-/// appended to into, or returned.
+/// appended to into.
 void ItemRecordSpans(RecordOffset anchor, const ItemRecord& record, std::vector<ByteSpan>& into);
-std::vector<ByteSpan> ItemRecordSpans(RecordOffset anchor, const ItemRecord& record);
 
 }  // namespace brimlo

@@ -395,19 +395,11 @@ int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& k
 }
 
 int Save::StoreChanged(const ItemList& items) {
-  return StoreList(
-      items, knownItems_, kItemPattern,
-      [](RecordOffset anchor, const ItemRecord& item, std::vector<ByteSpan>& into) {
-        ItemRecordSpans(anchor, item, into);
-      },
-      StoreItemRecord);
+  return StoreList(items, knownItems_, kItemPattern, ItemRecordSpans, StoreItemRecord);
 }
 
 int Save::StoreChanged(const MonsterList& monsters) {
-  return StoreList(monsters, knownMonsters_, kMonsterPattern,
-                   [](RecordOffset anchor, const CharacterRecord& monster, std::vector<ByteSpan>& into) {
-                     CharacterRecordSpans(anchor, monster, into);
-                   },
+  return StoreList(monsters, knownMonsters_, kMonsterPattern, CharacterRecordSpans,
                    [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
                      StoreCharacterRecord(file, anchor, monster);
                    });

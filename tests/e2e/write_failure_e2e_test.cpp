@@ -14,6 +14,7 @@
 
 #include "e2e_support.h"
 #include "generated_save.h"
+#include "record_spans.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 
@@ -89,7 +90,7 @@ TEST(RefusedWrite, AStoreCutShortSaysTheSaveMayBePartlyWritten) {
   // Only field bytes are written: the write that fails is the first one at
   // or past the limit, where it crosses the limit or where it starts.
   std::int64_t failsAt = -1;
-  for (const brimlo::ByteSpan& span : brimlo::CharacterRecordSpans(kAnchor, edited)) {
+  for (const brimlo::ByteSpan& span : brimlo::test::SpansOf(kAnchor, edited)) {
     if (span.to <= static_cast<brimlo::RecordOffset>(kLimit)) continue;
     const std::int64_t at = std::max<std::int64_t>(span.from, kLimit);
     if (failsAt < 0 || at < failsAt) failsAt = at;

@@ -23,6 +23,7 @@
 #include "found_record_lists.h"
 #include "generated_save.h"
 #include "item_record_file.h"
+#include "record_spans.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "savefile/found_record_list.h"
@@ -81,7 +82,7 @@ StoreScenario PlayerStore() {
   SaveBuilder after(0);
   after.Data() = generated.bytes;
   after.Character(static_cast<std::size_t>(anchor), edited, recipe.playerTrigger);
-  return {"player", generated.bytes, after.Data(), {anchor}, CharacterRecordSpans(anchor, edited),
+  return {"player", generated.bytes, after.Data(), {anchor}, SpansOf(anchor, edited),
           [kept](Save& save) { save.StoreChanged(*kept); }};
 }
 
@@ -112,7 +113,7 @@ StoreScenario ItemWriteBack(TempGameDirectory& dir) {
     edited.enchantments[0] = 0x1234 + index;
     after.Item(static_cast<std::size_t>(node->key), FieldsOf(edited), TriggerOf(edited));
     anchors.push_back(node->key);
-    for (const ByteSpan& span : ItemRecordSpans(node->key, edited)) fields.push_back(span);
+    for (const ByteSpan& span : SpansOf(node->key, edited)) fields.push_back(span);
   }
   return {"items", generated.bytes, after.Data(), anchors, fields, [list](Save& save) { save.StoreChanged(*list); }};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated_save.h"
+#include "record_spans.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "savefile/item_record.h"
@@ -259,8 +260,8 @@ TEST(RecordReachTest, EveryStoreWritesWithinTheReachOfItsAnchor) {
   CharacterRecord character = MakeSampleCharacter();
   character.name = longest;
   character.className = longest;
-  const std::vector<std::vector<ByteSpan>> stores = {ItemRecordSpans(kAnchor, item),
-                                                     CharacterRecordSpans(kAnchor, character)};
+  const std::vector<std::vector<ByteSpan>> stores = {SpansOf(kAnchor, item),
+                                                     SpansOf(kAnchor, character)};
   for (const std::vector<ByteSpan>& spans : stores) {
     ASSERT_FALSE(spans.empty());
     for (const ByteSpan& span : spans) {

@@ -24,6 +24,7 @@
 #include "failing_disk.h"
 #include "generated_save.h"
 #include "item_record_file.h"
+#include "record_spans.h"
 #include "save_bytes.h"
 #include "savefile/save_file.h"
 #include "temp_game_directory.h"
@@ -459,7 +460,7 @@ TEST_F(SaveTest, AnUnchangedMonsterOverlappedByAChangedOneIsWrittenAfterIt) {
   const RecordOffset nameFrom = static_cast<RecordOffset>(kSecond);
   const RecordOffset nameTo = nameFrom + 21;
   bool covered = false;
-  for (const ByteSpan& span : CharacterRecordSpans(node->key, edited)) {
+  for (const ByteSpan& span : SpansOf(node->key, edited)) {
     covered = covered || (span.from < nameTo && nameFrom < span.to);
   }
   ASSERT_TRUE(covered) << "the first one's fields do not reach the second one's name";
@@ -539,7 +540,7 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
          player = save.FindPlayer({});
          EXPECT_TRUE(player);
          player->record.edited.gold += 1;
-         return CharacterRecordSpans(player->anchor, player->record.edited);
+         return SpansOf(player->anchor, player->record.edited);
        },
        [&](Save& save) { save.StoreChanged(*player); }},
       // An item's fields lie side by side: the byte is between two items.
@@ -555,7 +556,7 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
          std::vector<ByteSpan> spans;
          for (auto node = FirstFoundRecord(items); node->key != kFoundRecordTailKey; ++node) {
            node->record.edited.itemValue += 1;
-           for (const ByteSpan& span : ItemRecordSpans(node->key, node->record.edited)) spans.push_back(span);
+           for (const ByteSpan& span : SpansOf(node->key, node->record.edited)) spans.push_back(span);
          }
          return spans;
        },
@@ -566,7 +567,7 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
          EXPECT_EQ(FoundRecordCount(monsters), 1);
          CharacterRecord& monster = FirstFoundRecord(monsters)->record.edited;
          monster.gold += 1;
-         return CharacterRecordSpans(kAnchor2, monster);
+         return SpansOf(kAnchor2, monster);
        },
        [&](Save& save) { save.StoreChanged(monsters); }},
   };
