@@ -17,7 +17,7 @@ SpansDone EachSpan(const SingleCall& call, int fd, const FileSpan* spans, std::s
     const FileSpan& span = spans[result.whole];
     for (result.done = 0; result.done < span.count;) {
       const ssize_t n = call(fd, span.bytes + result.done, span.count - result.done,
-                             span.offset + static_cast<off_t>(result.done));
+                             span.offset + static_cast<std::int64_t>(result.done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         result.error = n < 0 ? errno : 0;
@@ -32,13 +32,13 @@ SpansDone EachSpan(const SingleCall& call, int fd, const FileSpan* spans, std::s
 
 SpansDone ReadSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count) {
   if (host.preadSpans && count >= kSpansWorthABatch) return host.preadSpans(fd, spans, count);
-  return EachSpan([&host](int f, std::uint8_t* bytes, size_t n, off_t at) { return host.pread(f, bytes, n, at); },
+  return EachSpan([&host](int f, std::uint8_t* bytes, size_t n, std::int64_t at) { return host.pread(f, bytes, n, at); },
                   fd, spans, count);
 }
 
 SpansDone WriteSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count) {
   if (host.pwriteSpans && count >= kSpansWorthABatch) return host.pwriteSpans(fd, spans, count);
-  return EachSpan([&host](int f, std::uint8_t* bytes, size_t n, off_t at) { return host.pwrite(f, bytes, n, at); },
+  return EachSpan([&host](int f, std::uint8_t* bytes, size_t n, std::int64_t at) { return host.pwrite(f, bytes, n, at); },
                   fd, spans, count);
 }
 

@@ -2,7 +2,6 @@
 // Host: every call the program makes to the operating system about files,
 // as one value handed to what reads and writes them, so that a test can
 // hand in a host that fails any one of them.
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -13,12 +12,38 @@
 
 namespace brimlo {
 
+/// What a file is opened for: reading it, reading and writing it (the
+/// save), or naming the directory the backup is made in. A file is opened
+/// so that a FIFO or device under its name cannot hang the open; what it
+/// is, is for the caller to check with fstat.
+enum class OpenFor { kReading, kReadingAndWriting, kDirectory };
+
+enum class FileKind { kRegular, kDirectory, kOther };
+
+/// What fstat and stat tell of a file: its kind and size; whether nobody
+/// may write it (no write permission bit, or the read-only attribute),
+/// which makes it read-only for the program even where the system would
+/// let this user write it; its permission bits, for a copy of it; and its
+/// identity, which changes when another file takes its name or it is
+/// written: the device and file number (a volume's serial and the file's
+/// index on Windows) and the time of its last write.
+struct FileStatus {
+  FileKind kind = FileKind::kOther;
+  std::int64_t size = 0;
+  bool readOnly = false;
+  std::uint32_t permissions = 0;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+};
+
 /// One stretch of a file in a batch of reads or writes: count bytes at
 /// offset, read into or written from bytes.
 struct FileSpan {
   std::uint8_t* bytes;
   std::size_t count;
-  off_t offset;
+  std::int64_t offset;
 };
 
 /// How far a batch of spans got: the first `whole` spans were read or
@@ -32,25 +57,29 @@ struct SpansDone {
 };
 
 /// The calls, with the POSIX functions' meanings and results (-1 and errno
-/// on failure). pread may be called from the scan's threads at once.
+/// on failure), on descriptors the host numbers. pread may be called from
+/// the scan's threads at once.
 struct Host {
-  std::function<int(const char* path, int flags, mode_t mode)> open;
-  std::function<int(int directory, const char* name, int flags, mode_t mode)> openat;
-  std::function<int(int fd, struct stat* st)> fstat;
-  std::function<int(const char* path, struct stat* st)> stat;
-  std::function<ssize_t(int fd, void* buffer, size_t count, off_t offset)> pread;
-  std::function<ssize_t(int fd, const void* buffer, size_t count, off_t offset)> pwrite;
+  std::function<int(const char* path, OpenFor purpose)> open;
+  std::function<int(int fd, FileStatus& status)> fstat;
+  std::function<int(const char* path, FileStatus& status)> stat;
+  std::function<ssize_t(int fd, void* buffer, size_t count, std::int64_t offset)> pread;
+  std::function<ssize_t(int fd, const void* buffer, size_t count, std::int64_t offset)> pwrite;
   std::function<ssize_t(int fd, void* buffer, size_t count)> read;
   std::function<ssize_t(int fd, const void* buffer, size_t count)> write;
+  /// Flushes a file's writes to the disk; for a directory, the names made
+  /// and renamed in it (where the host can: a no-op success where not).
   std::function<int(int fd)> fsync;
   std::function<int(int fd)> close;
+  /// Renames a file of a directory over another of its names, replacing it.
   std::function<int(int fromDirectory, const char* from, int toDirectory, const char* to)> renameat;
   /// mkstemp in a directory: name ends in "XXXXXX", which becomes the
   /// name's unique end; the new file is created there, read-write for its
   /// owner only, and its descriptor returned.
   std::function<int(int directory, std::string& name)> mkstempat;
-  std::function<int(int fd, mode_t mode)> fchmod;
-  std::function<int(int directory, const char* name, int flags)> unlinkat;
+  /// Gives a file the permission bits of another (a no-op where the host has none).
+  std::function<int(int fd, std::uint32_t permissions)> fchmod;
+  std::function<int(int directory, const char* name)> unlinkat;
   /// The names of the entries of the directory at path, "." and ".." among
   /// them, in the order the host lists them; 0, or -1 and errno.
   std::function<int(const char* path, std::vector<std::string>& names)> readDirectory;
@@ -74,7 +103,7 @@ const Host& SystemHost();
 
 /// One read or write of a span's bytes at an offset, with pread's or
 /// pwrite's meaning.
-using SingleCall = std::function<ssize_t(int fd, std::uint8_t* bytes, size_t count, off_t offset)>;
+using SingleCall = std::function<ssize_t(int fd, std::uint8_t* bytes, size_t count, std::int64_t offset)>;
 
 /// Each span in turn through the single call, again after an interrupted
 /// call and on after a short one, stopping at the first that fails or, for

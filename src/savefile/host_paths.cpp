@@ -1,9 +1,5 @@
 #include "savefile/host_paths.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -40,24 +36,23 @@ struct ClosedOnExit {
 }  // namespace
 
 std::string ReadSaveName(const Host& host, const std::string& path) {
-  // Non-blocking, so that a FIFO under the name file's name cannot hang the
-  // open; anything but a regular file is refused below.
+  // Anything but a regular file is refused below.
   int fd;
   do {
-    fd = host.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    fd = host.open(path.c_str(), OpenFor::kReading);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
-    struct stat parent {};
-    if (error == ENOENT && (host.stat(ParentDirectory(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
+    FileStatus parent;
+    if (error == ENOENT && (host.stat(ParentDirectory(path).c_str(), parent) != 0 || parent.kind != FileKind::kDirectory)) {
       FailNameFile(kPathNotFound, path, "Open", 0, std::strerror(error));
     }
     FailNameFile(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, std::strerror(error));
   }
   const ClosedOnExit closer{host, fd};
-  struct stat st {};
-  if (host.fstat(fd, &st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) FailNameFile(kAccessDenied, path, "Open", 0, "not a regular file");
+  FileStatus st;
+  if (host.fstat(fd, st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, std::strerror(errno));
+  if (st.kind != FileKind::kRegular) FailNameFile(kAccessDenied, path, "Open", 0, "not a regular file");
 
   std::string name;
   char buffer[4096];
@@ -79,12 +74,12 @@ std::string GivenGameDirectory(const Host& host, const std::string& argument) {
   // A relative directory stays relative, so the paths opened below it work
   // however long the current directory's own path is.
   std::string directory = argument;
-  struct stat st {};
-  if (host.stat(directory.c_str(), &st) != 0) {
+  FileStatus st;
+  if (host.stat(directory.c_str(), st) != 0) {
     FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
                                    std::strerror(errno) + ")");
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (st.kind != FileKind::kDirectory) {
     FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
                                    std::strerror(ENOTDIR) + ")");
   }
@@ -114,14 +109,14 @@ std::string SlotFilePath(const Host& host, const std::string& gameDirectory, int
 }
 
 bool FileExists(const Host& host, const std::string& path) {
-  struct stat st {};
-  return host.stat(path.c_str(), &st) == 0;
+  FileStatus st;
+  return host.stat(path.c_str(), st) == 0;
 }
 
 SaveFileCheck CheckSaveFile(const Host& host, const std::string& path) {
-  struct stat st {};
-  if (host.stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return SaveFileCheck::kMissing;
-  if (st.st_size > std::numeric_limits<std::int32_t>::max()) return SaveFileCheck::kTooLarge;
+  FileStatus st;
+  if (host.stat(path.c_str(), st) != 0 || st.kind != FileKind::kRegular) return SaveFileCheck::kMissing;
+  if (st.size > std::numeric_limits<std::int32_t>::max()) return SaveFileCheck::kTooLarge;
   return SaveFileCheck::kUsable;
 }
 

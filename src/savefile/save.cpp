@@ -1,8 +1,5 @@
 #include "savefile/save.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +38,7 @@ int Retried(Call call) {
 
 // Why the file as it stands now is not the one the run knows, or "".
 std::string WhyChanged(const FileIdentity& now, const FileIdentity& known) {
-  if (now.device != known.device || now.inode != known.inode) return "another file is there now";
+  if (now.device != known.device || now.file != known.file) return "another file is there now";
   if (now.size != known.size) {
     return "its size is " + std::to_string(now.size) + " bytes, not " + std::to_string(known.size);
   }
@@ -68,7 +65,7 @@ class BackupCopy {
       : host_(host), savePath_(savePath), backupPath_(backupPath) {}
   ~BackupCopy() {
     if (copy_ >= 0) host_.close(copy_);
-    if (!temporaryName_.empty()) host_.unlinkat(directory_, temporaryName_.c_str(), 0);
+    if (!temporaryName_.empty()) host_.unlinkat(directory_, temporaryName_.c_str());
     if (directory_ >= 0) host_.close(directory_);
   }
   BackupCopy(const BackupCopy&) = delete;
@@ -76,10 +73,10 @@ class BackupCopy {
 
   // Copies size bytes of the open save at fd into a new temporary file in
   // the backup's directory with the save's permissions, and flushes it.
-  void Copy(int fd, RecordOffset size, mode_t mode) {
+  void Copy(int fd, RecordOffset size, std::uint32_t permissions) {
     const std::string directory = DirectoryOf(backupPath_);
     directory_ = Retried([&] {
-      return host_.open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      return host_.open(directory.empty() ? "." : directory.c_str(), OpenFor::kDirectory);
     });
     if (directory_ < 0) Fail(errno, HostOperation::kOpen, "opening its directory");
     std::string temporary;
@@ -89,14 +86,14 @@ class BackupCopy {
     });
     if (copy_ < 0) Fail(errno, HostOperation::kOpen, "creating the copy");
     temporaryName_ = temporary;
-    if (Retried([&] { return host_.fchmod(copy_, mode & 0777); }) != 0) {
+    if (Retried([&] { return host_.fchmod(copy_, permissions & 0777); }) != 0) {
       Fail(errno, HostOperation::kOpen, "creating the copy");
     }
 
     std::vector<char> block(kCopyBlockSize);
-    off_t done = 0;
+    std::int64_t done = 0;
     while (done < size) {
-      const auto want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(block.size()), size - done));
+      const auto want = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - done));
       const ssize_t got = host_.pread(fd, block.data(), want, done);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) Fail(errno, HostOperation::kRead, "reading the save");
@@ -176,8 +173,8 @@ void Save::OpenChecked(SaveFile& file) {
 void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
   if (const std::string why = WhyChanged(file.Identity("Open"), *identity_); !why.empty()) FailChanged(file, why);
   if (!checkPath) return;
-  struct stat st {};
-  if (Retried([&] { return host_.stat(path_.c_str(), &st); }) != 0) {
+  FileStatus st;
+  if (Retried([&] { return host_.stat(path_.c_str(), st); }) != 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) FailChanged(file, "its path leads to no file any more");
     // The disk failed to tell: that is no sign of another program.
@@ -185,7 +182,7 @@ void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
     FailRuntime(HostErrorCode(HostOperation::kRead, error),
                 FilePlace("Open", path_, 0) + " (" + std::strerror(error) + "; nothing was written)");
   }
-  if (st.st_dev != identity_->device || st.st_ino != identity_->inode) FailChanged(file, "another file is there now");
+  if (st.device != identity_->device || st.file != identity_->file) FailChanged(file, "another file is there now");
 }
 
 void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
@@ -201,7 +198,7 @@ void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const
     for (std::size_t i = 0; i < count; ++i) {
       const RecordOffset trigger = TriggerOfAnchor(anchors[first + i]);
       if (trigger < 0) break;
-      spans.push_back({bytes[i].data(), kRecordPatternLength, off_t{trigger}});
+      spans.push_back({bytes[i].data(), kRecordPatternLength, std::int64_t{trigger}});
     }
     const std::size_t read = file.ReadSpans(spans).whole;
     for (std::size_t i = 0; i < count; ++i) {
@@ -220,7 +217,7 @@ void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const
 void Save::BackUp(SaveFile& file) {
   const std::string backupPath = BackupPath();
   BackupCopy copy(host_, path_, backupPath);
-  copy.Copy(file.Descriptor(), file.Size(), file.Mode());
+  copy.Copy(file.Descriptor(), file.Size(), file.Permissions());
   // The copy is of the save as the run read it only if nothing changed it meanwhile.
   RequireUnchanged(file, true);
   copy.PutInPlace();

@@ -1,8 +1,5 @@
 #include "savefile/save_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -85,17 +82,16 @@ void SaveFile::Open(const std::string& path) {
   windowLength_ = 0;
   wrote_ = false;
   const Host& host = *host_;
-  // Non-blocking, so that a FIFO or device under a save's name cannot hang
-  // the open; anything but a regular file is refused below.
+  // Anything but a regular file is refused below.
   int fd;
   do {
-    fd = host.open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    fd = host.open(path.c_str(), OpenFor::kReadingAndWriting);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) {
-      struct stat parent {};
-      if (host.stat(ParentDirectory(path).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
+      FileStatus parent;
+      if (host.stat(ParentDirectory(path).c_str(), parent) != 0 || parent.kind != FileKind::kDirectory) {
         FailRuntime(kPathNotFound, FilePlace("Open", path, 0) + " (" +
                                        std::strerror(error) + ")");
       }
@@ -103,10 +99,10 @@ void SaveFile::Open(const std::string& path) {
     FailRuntime(HostErrorCode(HostOperation::kOpen, error),
                 FilePlace("Open", path, 0) + " (" + std::strerror(error) + ")");
   }
-  struct stat st {};
+  FileStatus st;
   int status;
   do {
-    status = host.fstat(fd, &st);
+    status = host.fstat(fd, st);
   } while (status != 0 && errno == EINTR);
   if (status != 0) {
     const int error = errno;
@@ -114,25 +110,23 @@ void SaveFile::Open(const std::string& path) {
     FailRuntime(HostErrorCode(HostOperation::kRead, error),
                 FilePlace("Open", path, 0) + " (" + std::strerror(error) + ")");
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (st.kind != FileKind::kRegular) {
     host.close(fd);
     FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (not a regular file)");
   }
   // A file nobody may write is read-only, also for a user (root) whom the
   // system would let write it anyway: the save stays as its owner marked it.
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  if (st.readOnly) {
     host.close(fd);
     FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (read-only file)");
   }
-  if (st.st_size > std::numeric_limits<RecordOffset>::max()) {
+  if (st.size > std::numeric_limits<RecordOffset>::max()) {
     host.close(fd);
     FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (file of 2 GiB or more)");
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
-  mode_ = st.st_mode;
-  size_ = static_cast<RecordOffset>(st.st_size);
+  permissions_ = st.permissions;
+  size_ = static_cast<RecordOffset>(st.size);
 }
 
 void SaveFile::Close() {
@@ -186,7 +180,7 @@ void SaveFile::Flush() {
       if (!spans.empty() && spans.back().offset + static_cast<off_t>(spans.back().count) == gathered_[i].at) {
         spans.back().count += count;
       } else {
-        spans.push_back({gatheredBytes_.get() + from[i], count, off_t{gathered_[i].at}});
+        spans.push_back({gatheredBytes_.get() + from[i], count, std::int64_t{gathered_[i].at}});
       }
     }
   } else {
@@ -223,7 +217,7 @@ void SaveFile::Flush() {
                     static_cast<std::size_t>(run.count));
       }
       const auto count = static_cast<std::size_t>(stretch.end - stretch.at);
-      spans.push_back({merged.data() + out, count, off_t{stretch.at}});
+      spans.push_back({merged.data() + out, count, std::int64_t{stretch.at}});
       out += count;
     }
   }
@@ -446,18 +440,13 @@ namespace brimlo {
 FileIdentity SaveFile::Identity(std::string_view operation) {
   RequireOpen(operation);
   Flush();
-  struct stat st {};
+  FileStatus st;
   int status;
   do {
-    status = host_->fstat(fd_, &st);
+    status = host_->fstat(fd_, st);
   } while (status != 0 && errno == EINTR);
   if (status != 0) FailErrno(errno, HostOperation::kRead, operation, position_);
-#if defined(__APPLE__)
-  const struct timespec& modified = st.st_mtimespec;
-#else
-  const struct timespec& modified = st.st_mtim;
-#endif
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, modified.tv_sec, modified.tv_nsec};
+  return FileIdentity{st.device, st.file, st.size, st.modifiedSeconds, st.modifiedNanoseconds};
 }
 
 }  // namespace brimlo

@@ -18,9 +18,9 @@ enum class HostOperation;
 /// Which file an open channel is on and how it stood when last looked at:
 /// its device and inode, its size and its modification time.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::int64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
@@ -175,7 +175,7 @@ class SaveFile {
   /// The open file's descriptor, for a copy of it through the host (the
   /// backup), and its permission bits as the opening found them.
   int Descriptor() const { return fd_; }
-  mode_t Mode() const { return mode_; }
+  std::uint32_t Permissions() const { return permissions_; }
 
  private:
   [[noreturn]] void Fail(int code, std::string_view operation, RecordOffset at) const;
@@ -220,7 +220,7 @@ class SaveFile {
   std::size_t gatheredUsed_ = 0;
   WriteWatch watch_;
   bool wrote_ = false;
-  mode_t mode_ = 0;
+  std::uint32_t permissions_ = 0;
 };
 
 /// The place of a failed file operation: OPERATION of "PATH", byte AT.

@@ -23,7 +23,7 @@ namespace brimlo::test {
 /// The host calls a fault can hit, one per member of Host.
 enum class HostCall : int {
   kOpen, kFstat, kPread, kPwrite, kRead, kWrite, kFsync, kClose,
-  kOpenat, kStat, kRenameat, kMkstempat, kFchmod, kUnlinkat, kReadDirectory,
+  kStat, kRenameat, kMkstempat, kFchmod, kUnlinkat, kReadDirectory,
   kCount
 };
 
@@ -115,7 +115,7 @@ class FailingDisk {
     return Verdict::kFail;
   }
 
-  void NoteFailedAt(off_t offset) {
+  void NoteFailedAt(std::int64_t offset) {
     std::lock_guard<std::mutex> hold(lock_);
     failedOffsets_.push_back(offset);
   }
@@ -125,13 +125,13 @@ class FailingDisk {
   Host Calls() {
     const Host* const posix = &SystemHost();
     Host calls;
-    calls.open = [this, posix](const char* path, int flags, mode_t mode) {
-      return Judge(HostCall::kOpen) == Verdict::kFail ? -1 : posix->open(path, flags, mode);
+    calls.open = [this, posix](const char* path, OpenFor purpose) {
+      return Judge(HostCall::kOpen) == Verdict::kFail ? -1 : posix->open(path, purpose);
     };
-    calls.fstat = [this, posix](int fd, struct stat* st) {
+    calls.fstat = [this, posix](int fd, FileStatus& st) {
       return Judge(HostCall::kFstat) == Verdict::kFail ? -1 : posix->fstat(fd, st);
     };
-    calls.pread = [this, posix](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+    calls.pread = [this, posix](int fd, void* buffer, size_t count, std::int64_t offset) -> ssize_t {
       const Verdict verdict = Judge(HostCall::kPread);
       {
         const int error = errno;
@@ -147,7 +147,7 @@ class FailingDisk {
       }
       return posix->pread(fd, buffer, count, offset);
     };
-    calls.pwrite = [this, posix](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
+    calls.pwrite = [this, posix](int fd, const void* buffer, size_t count, std::int64_t offset) -> ssize_t {
       const Verdict verdict = Judge(HostCall::kPwrite);
       if (verdict == Verdict::kFail) {
         const int error = errno;
@@ -180,10 +180,7 @@ class FailingDisk {
       errno = error;
       return -1;
     };
-    calls.openat = [this, posix](int directory, const char* name, int flags, mode_t mode) {
-      return Judge(HostCall::kOpenat) == Verdict::kFail ? -1 : posix->openat(directory, name, flags, mode);
-    };
-    calls.stat = [this, posix](const char* path, struct stat* st) {
+    calls.stat = [this, posix](const char* path, FileStatus& st) {
       return Judge(HostCall::kStat) == Verdict::kFail ? -1 : posix->stat(path, st);
     };
     calls.renameat = [this, posix](int fromDirectory, const char* from, int toDirectory, const char* to) {
@@ -192,11 +189,11 @@ class FailingDisk {
     calls.mkstempat = [this, posix](int directory, std::string& name) {
       return Judge(HostCall::kMkstempat) == Verdict::kFail ? -1 : posix->mkstempat(directory, name);
     };
-    calls.fchmod = [this, posix](int fd, mode_t mode) {
-      return Judge(HostCall::kFchmod) == Verdict::kFail ? -1 : posix->fchmod(fd, mode);
+    calls.fchmod = [this, posix](int fd, std::uint32_t permissions) {
+      return Judge(HostCall::kFchmod) == Verdict::kFail ? -1 : posix->fchmod(fd, permissions);
     };
-    calls.unlinkat = [this, posix](int directory, const char* name, int flags) {
-      return Judge(HostCall::kUnlinkat) == Verdict::kFail ? -1 : posix->unlinkat(directory, name, flags);
+    calls.unlinkat = [this, posix](int directory, const char* name) {
+      return Judge(HostCall::kUnlinkat) == Verdict::kFail ? -1 : posix->unlinkat(directory, name);
     };
     calls.readDirectory = [this, posix](const char* path, std::vector<std::string>& names) {
       return Judge(HostCall::kReadDirectory) == Verdict::kFail ? -1 : posix->readDirectory(path, names);

@@ -9,6 +9,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,14 +67,14 @@ namespace {
 // that still put exactly the spans' bytes into the file. Spans that reach
 // past the end of the file, or a file that cannot be mapped, go one by one.
 SpansDone MappedSpans(int fd, const FileSpan* spans, std::size_t count, Direction direction) {
-  const SingleCall single = [direction](int f, std::uint8_t* bytes, size_t n, off_t at) -> ssize_t {
+  const SingleCall single = [direction](int f, std::uint8_t* bytes, size_t n, std::int64_t at) -> ssize_t {
     return direction == Direction::kWrite ? ::pwrite(f, bytes, n, at) : ::pread(f, bytes, n, at);
   };
   off_t first = spans[0].offset;
   off_t end = first;
   for (std::size_t i = 0; i < count; ++i) {
-    first = std::min(first, spans[i].offset);
-    end = std::max(end, spans[i].offset + static_cast<off_t>(spans[i].count));
+    first = std::min<off_t>(first, spans[i].offset);
+    end = std::max<off_t>(end, spans[i].offset + static_cast<off_t>(spans[i].count));
   }
   struct stat st {};
   const long page = ::sysconf(_SC_PAGESIZE);
@@ -111,6 +112,54 @@ int MakeTemporaryAt(int directory, std::string& name) {
   return -1;
 }
 
+// Opens without blocking, so that a FIFO or device under the name cannot
+// hang the open, then makes the descriptor's reads and writes block again.
+int Open(const char* path, OpenFor purpose) {
+  int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  switch (purpose) {
+    case OpenFor::kReading: flags |= O_RDONLY; break;
+    case OpenFor::kReadingAndWriting: flags |= O_RDWR; break;
+    case OpenFor::kDirectory: flags |= O_RDONLY | O_DIRECTORY; break;
+  }
+  const int fd = ::open(path, flags);
+  if (fd < 0) return fd;
+  const int now = ::fcntl(fd, F_GETFL);
+  if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+  return fd;
+}
+
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus status;
+  status.kind = S_ISREG(st.st_mode) ? FileKind::kRegular : S_ISDIR(st.st_mode) ? FileKind::kDirectory : FileKind::kOther;
+  status.size = st.st_size;
+  status.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  status.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.file = static_cast<std::uint64_t>(st.st_ino);
+#if defined(__APPLE__)
+  const struct timespec& modified = st.st_mtimespec;
+#else
+  const struct timespec& modified = st.st_mtim;
+#endif
+  status.modifiedSeconds = modified.tv_sec;
+  status.modifiedNanoseconds = modified.tv_nsec;
+  return status;
+}
+
+int Fstat(int fd, FileStatus& status) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  status = StatusOf(st);
+  return 0;
+}
+
+int Stat(const char* path, FileStatus& status) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return -1;
+  status = StatusOf(st);
+  return 0;
+}
+
 int ReadDirectory(const char* path, std::vector<std::string>& names) {
   DIR* dir = ::opendir(path);
   if (dir == nullptr) return -1;
@@ -124,12 +173,11 @@ int ReadDirectory(const char* path, std::vector<std::string>& names) {
 
 const Host& SystemHost() {
   static const Host host{
-      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-      [](int directory, const char* name, int flags, mode_t mode) { return ::openat(directory, name, flags, mode); },
-      [](int fd, struct stat* st) { return ::fstat(fd, st); },
-      [](const char* path, struct stat* st) { return ::stat(path, st); },
-      [](int fd, void* buffer, size_t count, off_t offset) { return ::pread(fd, buffer, count, offset); },
-      [](int fd, const void* buffer, size_t count, off_t offset) { return ::pwrite(fd, buffer, count, offset); },
+      Open,
+      Fstat,
+      Stat,
+      [](int fd, void* buffer, size_t count, std::int64_t offset) { return ::pread(fd, buffer, count, offset); },
+      [](int fd, const void* buffer, size_t count, std::int64_t offset) { return ::pwrite(fd, buffer, count, offset); },
       [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); },
       [](int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); },
       [](int fd) { return ::fsync(fd); },
@@ -138,8 +186,8 @@ const Host& SystemHost() {
         return ::renameat(fromDirectory, from, toDirectory, to);
       },
       MakeTemporaryAt,
-      [](int fd, mode_t mode) { return ::fchmod(fd, mode); },
-      [](int directory, const char* name, int flags) { return ::unlinkat(directory, name, flags); },
+      [](int fd, std::uint32_t permissions) { return ::fchmod(fd, static_cast<mode_t>(permissions)); },
+      [](int directory, const char* name) { return ::unlinkat(directory, name, 0); },
       ReadDirectory,
       [](int fd, const FileSpan* spans, std::size_t count) {
         return MappedSpans(fd, spans, count, Direction::kRead);
