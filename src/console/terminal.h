@@ -1,5 +1,6 @@
 #pragma once
-// The host console: keys from standard input, the screen drawn on standard output.
+// The host console: keys from standard input, the screen drawn on standard
+// output (the host's own, in platform/), and the renderers it draws with.
 #include <string>
 
 #include "console/console.h"
@@ -64,6 +65,13 @@ struct HostConsoleOwner {
 /// showCursor the cursor is then placed at the screen's cursor and shown.
 std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int termRows,
                                 int termCols, int& windowTop, bool showCursor);
+
+/// The terminal line (1 to termRows) below which the leaving bytes put the
+/// cursor: the lower of the last non-blank line shown and the cursor's line.
+int TerminalLeavingLine(const Screen& drawn, int termRows, int termCols, int windowTop);
+
+/// The bytes that put the cursor at column 1 of the line below `line` and show it.
+std::string RenderLeavingBytesAt(int line);
 
 /// The bytes that leave a drawn screen: the cursor shown at column 1 of the
 /// terminal line below the lower of the last non-blank row shown and the

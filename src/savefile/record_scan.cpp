@@ -1,8 +1,5 @@
 #include "savefile/record_scan.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +10,7 @@
 #include <utility>
 
 #include "base/runtime_error.h"
+#include "base/defer_interrupts.h"
 
 namespace brimlo {
 namespace {
@@ -97,7 +95,7 @@ struct RangeHandOff {
   std::vector<std::exception_ptr> failures;   // per slot, with ready
 };
 
-// The scan's threads (thread i scans with scanRange(i, range, slot)): started with every signal blocked, so that a signal
+// The scan's threads (thread i scans with scanRange(i, range, slot)): started so that an interrupt
 // (Ctrl-C) is taken by the thread that runs the scan, as without them; told
 // to stop and joined on every way out of the scan.
 class ScanThreads {
@@ -105,41 +103,37 @@ class ScanThreads {
   ScanThreads(RangeHandOff& handOff, int count, std::int64_t ranges, int slotCount,
               const std::function<void(int, std::int64_t, int)>& scanRange)
       : handOff_(handOff) {
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
     try {
-      for (int i = 0; i < count; ++i) {
-        threads_.emplace_back([&handOff, ranges, slotCount, &scanRange, i] {
-          std::unique_lock<std::mutex> hold(handOff.lock);
-          for (;;) {
-            handOff.rangeFree.wait(hold, [&] {
-              return handOff.stop || handOff.nextRange >= ranges || handOff.nextRange < handOff.delivered + slotCount;
-            });
-            if (handOff.stop || handOff.nextRange >= ranges) return;
-            const std::int64_t range = handOff.nextRange++;
-            const int slot = static_cast<int>(range % slotCount);
-            hold.unlock();
-            std::exception_ptr failure;
-            try {
-              scanRange(i, range, slot);
-            } catch (...) {
-              failure = std::current_exception();
+      StartThreadsWithoutInterrupts([&] {
+        for (int i = 0; i < count; ++i) {
+          threads_.emplace_back([&handOff, ranges, slotCount, &scanRange, i] {
+            std::unique_lock<std::mutex> hold(handOff.lock);
+            for (;;) {
+              handOff.rangeFree.wait(hold, [&] {
+                return handOff.stop || handOff.nextRange >= ranges || handOff.nextRange < handOff.delivered + slotCount;
+              });
+              if (handOff.stop || handOff.nextRange >= ranges) return;
+              const std::int64_t range = handOff.nextRange++;
+              const int slot = static_cast<int>(range % slotCount);
+              hold.unlock();
+              std::exception_ptr failure;
+              try {
+                scanRange(i, range, slot);
+              } catch (...) {
+                failure = std::current_exception();
+              }
+              hold.lock();
+              handOff.failures[static_cast<std::size_t>(slot)] = failure;
+              handOff.ready[static_cast<std::size_t>(slot)] = 1;
+              handOff.rangeReady.notify_all();
             }
-            hold.lock();
-            handOff.failures[static_cast<std::size_t>(slot)] = failure;
-            handOff.ready[static_cast<std::size_t>(slot)] = 1;
-            handOff.rangeReady.notify_all();
-          }
-        });
-      }
+          });
+        }
+      });
     } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
       Stop();
       throw;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   ~ScanThreads() { Stop(); }
   ScanThreads(const ScanThreads&) = delete;

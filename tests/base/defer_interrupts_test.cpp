@@ -1,4 +1,5 @@
 #include "base/defer_interrupts.h"
+#include "platform/posix/interrupts.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,6 +1,13 @@
+// Interrupts held back on a POSIX system: the ending signals and Ctrl-Z
+// blocked in the thread's signal mask while a store writes.
 #include "base/defer_interrupts.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <exception>
+
+#include "platform/posix/interrupts.h"
 
 namespace brimlo {
 namespace {
@@ -9,6 +16,9 @@ namespace {
 // changes the signal mask, so the ones nested in it (a store per record
 // inside a write-back's) cost nothing.
 thread_local int deferDepth = 0;
+
+// The mask from before the outermost one, which it puts back.
+thread_local sigset_t outerPrevious;
 
 // The mask to put back once a failed write's message is out, when held.
 thread_local bool held = false;
@@ -21,11 +31,11 @@ DeferInterrupts::DeferInterrupts() : unwinding_(std::uncaught_exceptions()) {
   sigset_t blocked;
   sigemptyset(&blocked);
   for (int signal : kHeldSignals) sigaddset(&blocked, signal);
-  sigprocmask(SIG_BLOCK, &blocked, &previous_);
+  sigprocmask(SIG_BLOCK, &blocked, &outerPrevious);
   // Signals a failed write kept waiting wait on under this one, which puts
   // back the mask from before that write.
   if (held) {
-    previous_ = heldPrevious;
+    outerPrevious = heldPrevious;
     held = false;
   }
 }
@@ -34,16 +44,31 @@ DeferInterrupts::~DeferInterrupts() {
   if (--deferDepth > 0) return;
   if (std::uncaught_exceptions() > unwinding_) {
     held = true;
-    heldPrevious = previous_;
+    heldPrevious = outerPrevious;
     return;
   }
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  sigprocmask(SIG_SETMASK, &outerPrevious, nullptr);
 }
 
 void ReleaseHeldInterrupts() {
   if (!held) return;
   held = false;
   sigprocmask(SIG_SETMASK, &heldPrevious, nullptr);
+}
+
+void StartThreadsWithoutInterrupts(const std::function<void()>& start) {
+  // A new thread starts with the mask of the thread that starts it.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  try {
+    start();
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace brimlo
