@@ -9,6 +9,7 @@
 
 #include "base/defer_interrupts.h"
 #include "base/runtime_error.h"
+#include "base/system_edges.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "savefile/host_paths.h"
@@ -92,7 +93,9 @@ int PrintRequestedText(const std::string& text) {
 // The options are read, and a given game directory checked, before the
 // terminal is touched: help, version and usage errors print plain text.
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  brimlo::PrepareStandardStreams();
+  const std::vector<std::string> given = brimlo::ProgramArguments(argc, argv);
+  const std::vector<std::string_view> arguments(given.begin(), given.end());
   const brimlo::CommandLine line = brimlo::ParseCommandLine(arguments);
   switch (line.action) {
     case brimlo::CommandAction::kHelp:

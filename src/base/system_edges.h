@@ -1,0 +1,20 @@
+#pragma once
+// Where the program meets its system at start: the arguments it was given
+// and the standard streams it prints on.
+#include <string>
+#include <vector>
+
+namespace brimlo {
+
+/// The program's arguments after its name, as UTF-8: argv's own on a POSIX
+/// system; on Windows those of the wide command line, as the system split
+/// it, so that a name in any script arrives whole.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+/// Readies the standard streams for the program's bytes: on Windows in
+/// binary mode, so that a "\n" goes out as itself, not as CR LF, and what
+/// is printed is byte for byte what a POSIX system prints. Nothing to do on
+/// a POSIX system.
+void PrepareStandardStreams();
+
+}  // namespace brimlo
