@@ -52,6 +52,8 @@ constexpr std::size_t kLastTypedByte = 0xFE;
 
 std::string_view Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
+char32_t Cp437CodePoint(std::uint8_t byte) { return kCodePoints[byte]; }
+
 std::optional<std::uint8_t> Cp437ByteFor(char32_t codePoint) {
   for (std::size_t byte = kFirstTypedByte; byte <= kLastTypedByte; ++byte) {
     if (kCodePoints[byte] == codePoint) return static_cast<std::uint8_t>(byte);

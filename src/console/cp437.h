@@ -12,6 +12,10 @@ namespace brimlo {
 /// show as a plain blank.
 std::string_view Cp437Glyph(std::uint8_t byte);
 
+/// The code point of that glyph (every one is in the Basic Multilingual
+/// Plane, so one UTF-16 code unit).
+char32_t Cp437CodePoint(std::uint8_t byte);
+
 /// The byte from 128 to 254 whose glyph is this code point, the way back
 /// from a typed character to what a DOS screen stores; none for any other
 /// code point. Bytes 0 to 127 are never given (ASCII arrives as itself, and
