@@ -49,7 +49,7 @@ PipedProgram::PipedProgram(const std::vector<std::string>& arguments, const Star
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
     throw E2eFailure(std::string("pipe: ") + std::strerror(errno));
   }
-  std::vector<std::string> argv = {BRIMLO_PROGRAM};
+  std::vector<std::string> argv = {ProgramUnderTest()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
   for (std::string& argument : argv) args.push_back(argument.data());

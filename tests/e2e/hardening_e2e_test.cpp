@@ -102,7 +102,7 @@ TEST(JobControl, CtrlZStopsWithTheTerminalCookedAndFgRedrawsAndEditsOn) {
   RunShellCommand(session, "stty -g > shell.stty", game.Path() + "shell.stty");
 
   // At the gold field's editor, its value shown and the cursor after it.
-  session.Type(BRIMLO_PROGRAM);
+  session.Type(ProgramUnderTest());
   session.Press({"Enter"});
   session.WaitForRow(10, "  6. ");
   session.Choose("1");
@@ -237,7 +237,7 @@ TEST(JobControl, CtrlZDuringAStoreStopsTheProgramOnlyOnceTheStoreIsDone) {
   RunShellCommand(session, "stty -g > shell.stty", game.Path() + "shell.stty");
   // The program as the shell's job: sh writes its process id and becomes the program.
   session.Type("sh -c 'echo $$ > brimlo.pid.part && mv brimlo.pid.part brimlo.pid && exec \"$0\"' " +
-               std::string(BRIMLO_PROGRAM));
+               ProgramUnderTest());
   session.Press({"Enter"});
   session.WaitForRow(10, "  6. ");
   const pid_t pid = static_cast<pid_t>(std::stol(ReadText(game, "brimlo.pid")));
@@ -306,7 +306,7 @@ TEST(JobControl, CtrlCStopsAShellLoopThatRunsTheProgram) {
 
   TmuxSession session(game.Path(), 25, JobShellLine());
   session.WaitUntil("the job shell's prompt", ShellAwaitsCommand);
-  session.Type(std::string("for round in 1 2; do ") + BRIMLO_PROGRAM + "; echo \"after round $round\"; done");
+  session.Type("for round in 1 2; do " + ProgramUnderTest() + "; echo \"after round $round\"; done");
   session.Press({"Enter"});
   session.WaitForRow(10, "  6. ");
   session.Press({"C-c"});

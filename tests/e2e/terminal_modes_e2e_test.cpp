@@ -24,9 +24,6 @@
 #include "e2e_support.h"
 #include "generated_save.h"
 
-#ifndef BRIMLO_PROGRAM
-#error "BRIMLO_PROGRAM must name the brimlo program under test"
-#endif
 #ifndef BRIMLO_VERSION
 #error "BRIMLO_VERSION must hold the version the program reports"
 #endif
@@ -76,13 +73,13 @@ StreamsRun RunWithStreams(const std::vector<std::string>& arguments, Stream outp
   place(STDERR_FILENO, errors, errPipe[1]);
   for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&actions, fd);
 
-  std::vector<std::string> argv = {BRIMLO_PROGRAM};
+  std::vector<std::string> argv = {ProgramUnderTest()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
   for (std::string& argument : argv) args.push_back(argument.data());
   args.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, BRIMLO_PROGRAM, &actions, nullptr, args.data(), environ);
+  const int spawned = posix_spawn(&pid, ProgramUnderTest().c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -191,7 +188,7 @@ class PtyProgram {
     std::vector<char*> env;
     for (std::string& entry : environment) env.push_back(entry.data());
     env.push_back(nullptr);
-    std::string program = BRIMLO_PROGRAM;
+    std::string program = ProgramUnderTest();
     char* argv[] = {program.data(), nullptr};
 
     pid_ = ::fork();

@@ -153,6 +153,19 @@ PaneRows SplitLines(const std::string& text) {
 
 }  // namespace
 
+const std::string& ProgramUnderTest() {
+  static const std::string program = [] {
+    const char* given = std::getenv("BRIMLO_E2E_PROGRAM");
+    return std::string(given != nullptr && *given != '\0' ? given : BRIMLO_PROGRAM);
+  }();
+  return program;
+}
+
+bool TestingWindowsProgram() {
+  const char* windows = std::getenv("BRIMLO_E2E_WINDOWS");
+  return windows != nullptr && std::string_view(windows) == "1";
+}
+
 std::string TrimmedRight(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
@@ -225,7 +238,7 @@ void TmuxSession::Start(const std::string& gameDirectory, const std::string& bef
                 "#!/bin/sh\n" + beforeProgram + "\n" +
                     "echo $$ > " + ShellQuoted(directory_ + "pid.part") + " && mv " +
                     ShellQuoted(directory_ + "pid.part") + " " + ShellQuoted(directory_ + "pid") + "\n" +
-                    "exec " + ShellQuoted(BRIMLO_PROGRAM) + arguments + "\n",
+                    "exec " + ShellQuoted(ProgramUnderTest()) + arguments + "\n",
                 0755);
   // The wrapper: settings before, the program, settings after, status (moved
   // into place last, so that it marks the end), then a shell. Ctrl-C and

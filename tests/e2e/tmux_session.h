@@ -42,6 +42,22 @@ inline constexpr int kPaneColumns = 80;
 using PaneRows = std::vector<std::string>;
 
 /// One run of brimlo in the game directory, in a pane of its own tmux server.
+/// The program the tests run: the one built beside them, or the one
+/// BRIMLO_E2E_PROGRAM names when it is set (the Windows program, through a
+/// script that starts it under Wine).
+const std::string& ProgramUnderTest();
+
+/// True when the program under test is the Windows one (BRIMLO_E2E_WINDOWS
+/// is 1): the tests of what only a POSIX system has (job control, its
+/// signals, file permissions, users, ulimit, terminal types) are skipped.
+bool TestingWindowsProgram();
+
+/// Skips the test, saying why, when the program under test is the Windows one.
+#define BRIMLO_POSIX_ONLY(why)                                                   \
+  do {                                                                           \
+    if (::brimlo::e2e::TestingWindowsProgram()) GTEST_SKIP() << "POSIX only: " << why; \
+  } while (false)
+
 class TmuxSession {
  public:
   /// Starts the server and the wrapper in a pane of 80 columns and `rows`
