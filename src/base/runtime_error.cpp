@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace brimlo {
 
@@ -31,6 +32,13 @@ int HostErrorCode(HostOperation operation, int error) {
     default:
       return kAccessDenied;
   }
+}
+
+std::string HostErrorText(int error) {
+  // The system's text for EBUSY ("Device or resource busy", "Resource
+  // device") does not tell the user that another program has the save open.
+  if (error == EBUSY) return "the file is in use by another program";
+  return std::strerror(error);
 }
 
 std::string RuntimeErrorMessage(const RuntimeError& error) {

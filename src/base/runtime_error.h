@@ -38,8 +38,14 @@ enum class HostOperation {
 /// The one mapping of a host errno to the program's codes: a read that fails
 /// is 100 and a write 101, whatever the host's reason; an open gives 2 for a
 /// missing file, 3 for a missing directory (or a name too long or a loop of
-/// links), 4 for too many open files, 203 for no memory, 5 for any refusal.
+/// links), 4 for too many open files, 203 for no memory, 5 for any refusal
+/// (a file another program holds open, EBUSY, among them).
 int HostErrorCode(HostOperation operation, int error);
+
+/// The host's reason for an errno as the program's messages give it: the
+/// system's own text, but for a file in use by another program (EBUSY),
+/// which says so in the program's words.
+std::string HostErrorText(int error);
 
 /// The message main prints: "Runtime error 5 at <place>."
 std::string RuntimeErrorMessage(const RuntimeError& error);

@@ -22,7 +22,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 [[noreturn]] void FailNameFile(int code, const std::string& path, const char* operation, long long at,
-                               const char* why) {
+                               const std::string& why) {
   FailRuntime(code, FilePlace(operation, path, at) + " (" + why + ")");
 }
 
@@ -45,13 +45,13 @@ std::string ReadSaveName(const Host& host, const std::string& path) {
     const int error = errno;
     FileStatus parent;
     if (error == ENOENT && (host.stat(ParentDirectory(path).c_str(), parent) != 0 || parent.kind != FileKind::kDirectory)) {
-      FailNameFile(kPathNotFound, path, "Open", 0, std::strerror(error));
+      FailNameFile(kPathNotFound, path, "Open", 0, HostErrorText(error));
     }
-    FailNameFile(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, std::strerror(error));
+    FailNameFile(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, HostErrorText(error));
   }
   const ClosedOnExit closer{host, fd};
   FileStatus st;
-  if (host.fstat(fd, st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, std::strerror(errno));
+  if (host.fstat(fd, st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, HostErrorText(errno));
   if (st.kind != FileKind::kRegular) FailNameFile(kAccessDenied, path, "Open", 0, "not a regular file");
 
   std::string name;
@@ -61,7 +61,7 @@ std::string ReadSaveName(const Host& host, const std::string& path) {
     if (got < 0) {
       if (errno == EINTR) continue;
       FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "ReadByte", static_cast<long long>(name.size()),
-                   std::strerror(errno));
+                   HostErrorText(errno));
     }
     if (got == 0) return name;
     const char* end = static_cast<const char*>(std::memchr(buffer, 0, static_cast<std::size_t>(got)));
@@ -77,11 +77,11 @@ std::string GivenGameDirectory(const Host& host, const std::string& argument) {
   FileStatus st;
   if (host.stat(directory.c_str(), st) != 0) {
     FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
-                                   std::strerror(errno) + ")");
+                                   HostErrorText(errno) + ")");
   }
   if (st.kind != FileKind::kDirectory) {
     FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
-                                   std::strerror(ENOTDIR) + ")");
+                                   HostErrorText(ENOTDIR) + ")");
   }
   if (directory.back() != '/') directory += '/';
   return directory;

@@ -136,7 +136,7 @@ class BackupCopy {
   [[noreturn]] void Fail(int error, HostOperation operation, const char* step) const {
     FailRuntime(HostErrorCode(operation, error), "Backup of \"" + PrintableText(savePath_) + "\" to \"" +
                                                       PrintableText(backupPath_) + "\", " + step + " (" +
-                                                      std::strerror(error) + ")");
+                                                      HostErrorText(error) + ")");
   }
 
   const Host& host_;
@@ -180,7 +180,7 @@ void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
     // The disk failed to tell: that is no sign of another program.
     file.Discard();
     FailRuntime(HostErrorCode(HostOperation::kRead, error),
-                FilePlace("Open", path_, 0) + " (" + std::strerror(error) + "; nothing was written)");
+                FilePlace("Open", path_, 0) + " (" + HostErrorText(error) + "; nothing was written)");
   }
   if (st.device != identity_->device || st.file != identity_->file) FailChanged(file, "another file is there now");
 }

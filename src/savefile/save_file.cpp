@@ -67,7 +67,7 @@ void SaveFile::Fail(int code, std::string_view operation, RecordOffset at) const
 
 void SaveFile::FailErrno(int error, HostOperation kind, std::string_view operation,
                          std::int64_t at) const {
-  FailRuntime(HostErrorCode(kind, error), FilePlace(operation, path_, at) + " (" + std::strerror(error) + ")");
+  FailRuntime(HostErrorCode(kind, error), FilePlace(operation, path_, at) + " (" + HostErrorText(error) + ")");
 }
 
 void SaveFile::RequireOpen(std::string_view operation) const {
@@ -93,11 +93,11 @@ void SaveFile::Open(const std::string& path) {
       FileStatus parent;
       if (host.stat(ParentDirectory(path).c_str(), parent) != 0 || parent.kind != FileKind::kDirectory) {
         FailRuntime(kPathNotFound, FilePlace("Open", path, 0) + " (" +
-                                       std::strerror(error) + ")");
+                                       HostErrorText(error) + ")");
       }
     }
     FailRuntime(HostErrorCode(HostOperation::kOpen, error),
-                FilePlace("Open", path, 0) + " (" + std::strerror(error) + ")");
+                FilePlace("Open", path, 0) + " (" + HostErrorText(error) + ")");
   }
   FileStatus st;
   int status;
@@ -108,7 +108,7 @@ void SaveFile::Open(const std::string& path) {
     const int error = errno;
     host.close(fd);
     FailRuntime(HostErrorCode(HostOperation::kRead, error),
-                FilePlace("Open", path, 0) + " (" + std::strerror(error) + ")");
+                FilePlace("Open", path, 0) + " (" + HostErrorText(error) + ")");
   }
   if (st.kind != FileKind::kRegular) {
     host.close(fd);

@@ -582,15 +582,21 @@ TEST_F(HostFaultsTest, ARefusedOpenGivesItsCodeAndTouchesNothing) {
   struct OpenFault {
     int error;
     int code;
+    std::string reason;
   };
-  const OpenFault faults[] = {{EACCES, kAccessDenied}, {ENOENT, kFileNotFound}, {EMFILE, kTooManyOpenFiles}};
+  // A save another program holds open (a Windows sharing violation) is a
+  // refusal too, and the message says what keeps it.
+  const OpenFault faults[] = {{EACCES, kAccessDenied, Reason(EACCES)},
+                              {ENOENT, kFileNotFound, Reason(ENOENT)},
+                              {EMFILE, kTooManyOpenFiles, Reason(EMFILE)},
+                              {EBUSY, kAccessDenied, " (the file is in use by another program)"}};
   const StoreScenario scenario = PlayerStore();
   for (const OpenFault& fault : faults) {
     SCOPED_TRACE(std::strerror(fault.error));
     const StoreOutcome outcome = RunStore(scenario, {HostCall::kOpen, 1, fault.error}, true);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, fault.code);
-    EXPECT_EQ(outcome.error->place, "Open of \"" + path + "\", byte 0" + Reason(fault.error));
+    EXPECT_EQ(outcome.error->place, "Open of \"" + path + "\", byte 0" + fault.reason);
     EXPECT_TRUE(outcome.written.empty());
     EXPECT_TRUE(SaveBytes() == scenario.before);
     ExpectBackupOf(scenario.before, false);
