@@ -83,7 +83,13 @@ std::string GivenGameDirectory(const Host& host, const std::string& argument) {
     FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
                                    HostErrorText(ENOTDIR) + ")");
   }
-  if (directory.back() != '/') directory += '/';
+#if defined(_WIN32)
+  // "C:\Games\DAGGER\" ends in a separator too.
+  const bool endsInSeparator = directory.back() == '/' || directory.back() == '\\';
+#else
+  const bool endsInSeparator = directory.back() == '/';
+#endif
+  if (!endsInSeparator) directory += '/';
   return directory;
 }
 

@@ -9,7 +9,8 @@
 namespace brimlo {
 
 /// A game directory given on the command line as a host path ending in '/'
-/// (a relative one stays relative to the current directory). One that does not
+/// (a relative one stays relative to the current directory; on Windows one
+/// that ends in '\' keeps it as its separator). One that does not
 /// name a directory fails with code 3 (path not found).
 std::string GivenGameDirectory(const Host& host, const std::string& argument);
 
