@@ -7,6 +7,11 @@
 #   tools/install-deps.sh --fuzz     the program's build tools, clang and its libFuzzer (tools/fuzz.sh)
 #   tools/install-deps.sh --package  the program's build tools and what tools/check-package.sh
 #                                    uses: dpkg-dev (dpkg-shlibdeps), binutils, file, gzip, lintian
+#   tools/install-deps.sh --windows  the Windows cross-build and its tests (tools/build-windows.sh,
+#                                    tools/test.sh --windows): CMake, make, MinGW-w64's g++ with
+#                                    POSIX threads and its binutils, Wine (64-bit) and GoogleTest's
+#                                    sources (/usr/src/googletest), built for Windows with the tests;
+#                                    no zip program: CPack writes the zip itself
 # When CXX names clang++ (or clang++-N), as for CXX=clang++ tools/test.sh, that
 # clang is installed too, and with the tests (no option, or --e2e) its
 # sanitizer runtime, for tools/test.sh --sanitize.
@@ -19,28 +24,33 @@ case "${1:-}" in
   --e2e) mode=e2e ;;
   --fuzz) mode=fuzz ;;
   --package) mode=package ;;
+  --windows) mode=windows ;;
   *)
-    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz | --package]" >&2
+    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz | --package | --windows]" >&2
     exit 2
     ;;
 esac
 
 missing=()
-command -v c++ >/dev/null 2>&1 || missing+=(g++)
+# The Windows build needs no compiler for this machine: its toolchain file
+# names MinGW-w64's.
+[ "$mode" = windows ] || command -v c++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
 # The clang that CXX names: clang++ comes with the package clang, clang++-N with clang-N.
 cxx=${CXX:-}
 cxx=${cxx%% *}
 clang_package=
-case "${cxx##*/}" in
-  clang++) clang_package=clang ;;
-  clang++-[0-9]*) clang_package=clang-${cxx##*clang++-} ;;
-esac
+if [ "$mode" != windows ]; then
+  case "${cxx##*/}" in
+    clang++) clang_package=clang ;;
+    clang++-[0-9]*) clang_package=clang-${cxx##*clang++-} ;;
+  esac
+fi
 if [ -n "$clang_package" ] && ! command -v "$cxx" >/dev/null 2>&1; then
   missing+=("$clang_package")
 fi
-if [ "$mode" != build ] && [ "$mode" != fuzz ] && [ "$mode" != package ]; then
+if [ "$mode" = tests ] || [ "$mode" = e2e ]; then
   [ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 fi
@@ -53,6 +63,18 @@ if [ "$mode" = package ]; then
   command -v file >/dev/null 2>&1 || missing+=(file)
   command -v gzip >/dev/null 2>&1 || missing+=(gzip)
   command -v lintian >/dev/null 2>&1 || missing+=(lintian)
+fi
+if [ "$mode" = windows ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
+  # objdump (tools/build-windows.sh's check of the DLLs) and windres (the manifest).
+  { command -v x86_64-w64-mingw32-objdump && command -v x86_64-w64-mingw32-windres; } >/dev/null 2>&1 ||
+    missing+=(binutils-mingw-w64-x86-64)
+  { command -v wine && command -v wineserver; } >/dev/null 2>&1 || missing+=(wine)
+  # Debian and Ubuntu ship Wine's 64-bit loader in a package of its own,
+  # which the package wine may leave out for the 32-bit one.
+  command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+  # No package has GoogleTest built for Windows: the test build compiles its sources.
+  [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 fi
 # clang with libFuzzer and the sanitizers: a fuzz target that links says so.
 fuzzer_links() {
