@@ -2,6 +2,11 @@
 // Host: every call the program makes to the operating system about files,
 // as one value handed to what reads and writes them, so that a test can
 // hand in a host that fails any one of them.
+
+// MinGW-w64's <sys/stat.h> with 64-bit file offsets renames stat and fstat
+// to _stat64 and _fstat64 by macros, the members below too: included here,
+// it gives them the same names in every file that uses them.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
