@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -38,26 +39,62 @@ void MakeDirectories(const std::string& path) {
 }
 
 // Gives back owner permissions on every directory of a tree a test may have
-// locked, so the tree can be removed.
+// locked, so the tree can be removed. On Windows what stands in the way is
+// the read-only attribute of a file, which the owner's write bit clears.
 void MakeTreeRemovable(const fs::path& directory) {
+#if defined(_WIN32)
+  std::error_code permissionError;
+  fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, permissionError);
+#else
   ::chmod(directory.c_str(), 0700);
+#endif
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     std::error_code statusError;
-    if (it->symlink_status(statusError).type() == fs::file_type::directory) MakeTreeRemovable(it->path());
+    const fs::file_type type = it->symlink_status(statusError).type();
+    if (type == fs::file_type::directory) {
+      MakeTreeRemovable(it->path());
+#if defined(_WIN32)
+    } else {
+      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, statusError);
+#endif
+    }
   }
 }
 
-}  // namespace
-
-TempGameDirectory::TempGameDirectory() {
+// A new directory of its own under the temporary folder, its path ending in
+// '/': mkdtemp under $TMPDIR or /tmp; on Windows, which has no mkdtemp, a
+// name made unique the same way under the user's temporary folder.
+std::string MakeTemporaryDirectory() {
+#if defined(_WIN32)
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) throw std::runtime_error("cannot find the temporary folder: " + error.message());
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "brimlo-game-";
+    for (int i = 0; i < 6; ++i) name += kLetters[letter(random)];
+    const fs::path path = base / name;
+    if (fs::create_directory(path, error)) return path.generic_string() + "/";
+    if (error) throw std::runtime_error("cannot make a temporary directory " + path.generic_string() + ": " + error.message());
+  }
+  throw std::runtime_error("cannot make a temporary directory under " + base.generic_string() + ": every name tried is taken");
+#else
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
   if (base.back() != '/') base += '/';
   std::string name = base + "brimlo-game-XXXXXX";
   if (::mkdtemp(name.data()) == nullptr) FailFile("cannot make a temporary directory", name, errno);
-  path_ = name + "/";
+  return name + "/";
+#endif
 }
+
+}  // namespace
+
+TempGameDirectory::TempGameDirectory() : path_(MakeTemporaryDirectory()) {}
 
 TempGameDirectory::~TempGameDirectory() {
   std::error_code error;

@@ -10,7 +10,8 @@
 
 namespace brimlo::test {
 
-/// A fresh temporary game directory (mkdtemp under $TMPDIR or /tmp), removed
+/// A fresh temporary game directory (mkdtemp under $TMPDIR or /tmp; on
+/// Windows, a new folder in the user's temporary folder), removed
 /// with everything in it when destroyed, even where a test took away write
 /// permission. Failures throw std::runtime_error naming the path.
 class TempGameDirectory {
