@@ -4,6 +4,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(brimlo_mingw x86_64-w64-mingw32)
 find_program(CMAKE_CXX_COMPILER NAMES ${brimlo_mingw}-g++-posix ${brimlo_mingw}-g++ REQUIRED)
+# C too, for GoogleTest's sources, which the tests' cross-build compiles.
+find_program(CMAKE_C_COMPILER NAMES ${brimlo_mingw}-gcc-posix ${brimlo_mingw}-gcc REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${brimlo_mingw}-windres windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${brimlo_mingw})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -3,6 +3,10 @@
 # end-to-end tests of the real program in tmux. Exits non-zero on any failure.
 #   tools/test.sh              the normal build, in build/
 #   tools/test.sh --sanitize   with AddressSanitizer and UBSan, in build-sanitize/
+#   tools/test.sh --windows    the unit tests cross-built for Windows with MinGW-w64 (CXX
+#                              does not apply: the toolchain file names the compiler), in
+#                              build-windows-tests/, run under Wine; the end-to-end tests
+#                              drive the program in tmux and are not cross-built
 # Environment:
 #   CXX=clang++        builds with that compiler (installed when missing, with its
 #                      sanitizer runtime) in a directory named after it, build-clang/
@@ -25,6 +29,44 @@ case "$werror" in
     exit 2
     ;;
 esac
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ "${1:-}" = "--windows" ]; then
+  "$top/tools/install-deps.sh" --windows
+  build="$top/build-windows-tests"
+  toolchain="$top/cmake/mingw-w64-x86_64.cmake"
+  # A directory configured for this machine cannot be turned into a cross-build.
+  configured=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+  if [ -f "$build/CMakeCache.txt" ] && [ "$configured" != "$toolchain" ]; then
+    echo "tools/test.sh: $build is not configured with $toolchain: remove it" >&2
+    exit 1
+  fi
+  cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRIMLO_TESTS=ON -DBRIMLO_BENCHMARKS=OFF -DBRIMLO_WERROR="$werror"
+  cmake --build "$build" -j "$jobs"
+  # Wine in a prefix of this run's own, made anew, with one wineserver kept
+  # up for every test (each would otherwise start and stop its own) and
+  # stopped at the end, whatever the tests did. Without Mono and Gecko,
+  # which no test needs and which a machine without the internet cannot fetch.
+  export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wineserver -p
+  # Wineboot starts the prefix's services, which live until the wineserver
+  # stops: with this script's output they would hold ctest's (or a CI log's)
+  # pipe open, so they get a log of their own.
+  echo "tools/test.sh: preparing the Wine prefix $WINEPREFIX" >&2
+  if ! wineboot -i </dev/null >"$build/wineboot.log" 2>&1; then
+    cat "$build/wineboot.log" >&2
+    echo "tools/test.sh: wineboot could not prepare $WINEPREFIX" >&2
+    exit 1
+  fi
+  cd "$build"
+  ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+  exit
+fi
 
 "$top/tools/install-deps.sh" --e2e
 
@@ -62,7 +104,6 @@ if [ -n "${CXX:-}" ]; then
     exit 1
   fi
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$top" -B "$build" "${options[@]}"
 cmake --build "$build" -j "$jobs"
 cd "$build"

@@ -1,6 +1,7 @@
 #include "console/terminal.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,6 +14,7 @@
 #include <utmp.h>
 #else
 #include <util.h>
+#endif
 #endif
 
 #include <chrono>
@@ -216,6 +218,7 @@ TEST(RenderLeavingBytesTest, CursorGoesBelowTheLowerOfLastTextAndCursor) {
 }
 
 // ---- The real console under a pseudo-terminal.
+#if !defined(_WIN32)  // POSIX-only: pseudo-terminals, termios and child processes
 
 // A child process whose standard input, output and controlling terminal
 // are a new pseudo-terminal; the test keeps both ends.
@@ -454,6 +457,7 @@ TEST(HostConsoleTest, ADumbTerminalGetsPlainTextAndKeepsItsSettings) {
     close(child.slave);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace brimlo::test

@@ -395,10 +395,10 @@ TEST_F(HostFaultsTest, AFailedBackupLeavesTheSaveAndNoCopyAndIsTriedAgainOnTheNe
   }
 }
 
-// Whether fd is open on a directory.
+// Whether fd, the system host's descriptor, is open on a directory.
 bool IsDirectory(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  FileStatus status;
+  return SystemHost().fstat(fd, status) == 0 && status.kind == FileKind::kDirectory;
 }
 
 // Every call a store makes, failed in turn: each kind of call at each index

@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/mman.h>
+#endif
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include "platform/posix/mapped_copy.h"
+#endif
 #include "temp_game_directory.h"
 
 namespace brimlo::test {
@@ -24,7 +28,7 @@ Bytes Numbered(std::size_t size) {
   return bytes;
 }
 
-// A batch of many writes through the POSIX host puts exactly the spans'
+// A batch of many writes through the system's host puts exactly the spans'
 // bytes into the file, in order (a later span over an earlier one wins),
 // and leaves every other byte; one that reaches past the end of the file
 // extends it as single writes would. A batch of reads gives the bytes, and
@@ -39,7 +43,7 @@ TEST(HostSpansTest, ABatchReadsAndWritesExactlyItsSpans) {
   for (const bool pastTheEnd : {false, true}) {
     SCOPED_TRACE(pastTheEnd ? "reaching past the end" : "inside the file");
     dir.WriteFile("SAVETREE.DAT", original);
-    const int fd = ::open(path.c_str(), O_RDWR);
+    const int fd = host.open(path.c_str(), OpenFor::kReadingAndWriting);
     ASSERT_GE(fd, 0);
     // 500 spans of 1 to 5 bytes, 2000 bytes apart; then one over the
     // fifth span's last bytes, and one past the end of the file.
@@ -84,10 +88,11 @@ TEST(HostSpansTest, ABatchReadsAndWritesExactlyItsSpans) {
       EXPECT_EQ(got[i], Bytes(expected.begin() + spans[i].offset, expected.begin() + spans[i].offset +
                                                                    static_cast<off_t>(spans[i].count)));
     }
-    ::close(fd);
+    host.close(fd);
   }
 }
 
+#if !defined(_WIN32)  // POSIX-only: the POSIX host's copies through a mapping
 // A file cut shorter under a mapping of it faults on the bytes it lost: the
 // copy stops at the span it was copying, and the program goes on, with the
 // fault's handling as it was before.
@@ -123,6 +128,8 @@ TEST(MappedCopyTest, AFileCutShorterUnderTheMappingStopsTheCopy) {
   ASSERT_EQ(now.size(), static_cast<std::size_t>(2 * page));
   EXPECT_EQ(Bytes(now.begin() + 100, now.begin() + 116), Bytes(16, 0x11));
 }
+
+#endif
 
 }  // namespace
 }  // namespace brimlo::test

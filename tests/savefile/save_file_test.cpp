@@ -1,7 +1,9 @@
 #include "savefile/save_file.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "posix_calls.h"
 #include "temp_game_directory.h"
 
 namespace brimlo::test {
@@ -111,13 +114,17 @@ TEST_F(SaveFileTest, OpenFailuresGiveTheirCodes) {
   dir_.WriteFile("readonly.dat", "x");
   ::chmod((dir_.Path() + "readonly.dat").c_str(), 0444);
   dir_.MakeDirectory("folder");
+#if !defined(_WIN32)  // POSIX-only: Windows has no FIFO in a directory
   ::mkfifo((dir_.Path() + "fifo").c_str(), 0644);
+#endif
   struct Case { std::string path; int code; };
   const std::vector<Case> cases = {
       {dir_.Path() + "missing.dat", kFileNotFound},
       {dir_.Path() + "nodir/SAVETREE.DAT", kPathNotFound},
       {dir_.Path() + "folder", kAccessDenied},
+#if !defined(_WIN32)
       {dir_.Path() + "fifo", kAccessDenied},
+#endif
       {dir_.Path() + "readonly.dat", kAccessDenied},  // also for root
   };
   for (const Case& c : cases) {
@@ -449,6 +456,7 @@ TEST_F(SaveFileTest, TheWindowAgreesWithAPlainByteModel) {
   }
 }
 
+#if !defined(_WIN32)  // POSIX-only: a file-size limit (setrlimit) and a child process
 // In a child: a file-size limit below the position makes the disk refuse
 // the write; exits with the runtime error's code.
 [[noreturn]] void WriteBeyondTheSizeLimit(const std::string& path) {
@@ -472,6 +480,7 @@ TEST_F(SaveFileTest, WriteTheDiskRefusesIsError101) {
   EXPECT_EXIT(WriteBeyondTheSizeLimit(path), ::testing::ExitedWithCode(kWriteNotTaken), "");
   EXPECT_EQ(Contents(), Bytes(64 * 1024, 0));
 }
+#endif
 
 }  // namespace
 }  // namespace brimlo::test

@@ -4,8 +4,10 @@
 #include "savefile/save.h"
 
 #include <fcntl.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "failing_disk.h"
 #include "generated_save.h"
 #include "item_record_file.h"
+#include "posix_calls.h"
 #include "record_spans.h"
 #include "save_bytes.h"
 #include "savefile/save_file.h"
@@ -42,11 +45,13 @@ Bytes Pattern(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
+#if !defined(_WIN32)
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+#endif
 
 // A slot with a save (a player at kAnchor, more than one copy block) and,
 // unless taken away, an older, longer backup beside it.
@@ -96,7 +101,9 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
   EXPECT_TRUE(save.StoreChanged(player));
   EXPECT_TRUE(save.BackedUp());
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+#if !defined(_WIN32)  // POSIX-only: Windows keeps no permission bits but read-only
   EXPECT_EQ(ModeOf(BackupPath()), 0640u);
+#endif
   EXPECT_EQ(DirectoryEntries(Slot()), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
   const Bytes once = SaveBytes();
   EXPECT_NE(once, save_);
@@ -122,6 +129,7 @@ TEST_F(SaveTest, TheBackupLiesBesideTheSaveInWhateverCaseItHas) {
   EXPECT_EQ(Save(path, SystemHost(), true).BackupPath(), lower.Path() + "save3/SaveTree.Bak");
 }
 
+#if !defined(_WIN32)  // POSIX-only: setrlimit and SIGXFSZ
 // Holds the process to a file size limit, with the signal it raises ignored,
 // as the program runs (a write past the limit then fails with EFBIG).
 class FileSizeLimit {
@@ -142,6 +150,7 @@ class FileSizeLimit {
   rlimit previous_{};
   void (*previousHandler_)(int) = nullptr;
 };
+#endif
 
 // A backup that cannot be made ends the store with the host error's code
 // before the save is written, leaves the older backup and no temporary
@@ -153,8 +162,10 @@ TEST_F(SaveTest, AFailedBackupStopsTheStoreAndIsTriedAgain) {
     int code;
     std::function<void()> undo;
   };
+#if !defined(_WIN32)
   const bool root = ::geteuid() == 0;
   std::unique_ptr<FileSizeLimit> limit;
+#endif
   const Case cases[] = {
       {"BackupNameTakenByADirectory",
        [&] {
@@ -167,11 +178,13 @@ TEST_F(SaveTest, AFailedBackupStopsTheStoreAndIsTriedAgain) {
          ASSERT_EQ(::rmdir(BackupPath().c_str()), 0);
          dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
        }},
+#if !defined(_WIN32)  // POSIX-only: a file-size limit; a directory's write permission
       {"DiskRefusesTheCopy", [&] { limit = std::make_unique<FileSizeLimit>(4096); }, kWriteNotTaken,
        [&] { limit.reset(); }},
       // Root writes into any directory: the case needs an ordinary user.
       {"ReadOnlyDirectory", [&] { ASSERT_EQ(::chmod(Slot().c_str(), 0555), 0); }, root ? -1 : kAccessDenied,
        [&] { ::chmod(Slot().c_str(), 0755); }},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,12 +255,14 @@ TEST_F(SaveTest, ASaveChangedDuringTheBackupOrBeforeTheWriteIsNotWritten) {
          ::close(fd);
        },
        "its size is " + std::to_string(save_.size() + 4) + " bytes, not " + size},
+#if !defined(_WIN32)  // POSIX-only: a rename over a file another program holds open
       {"replaced",
        [&](const std::string& path) {
          dir_.WriteFile("SAVE0/NEW.DAT", other);
          ASSERT_EQ(::rename((Slot() + "NEW.DAT").c_str(), path.c_str()), 0);
        },
        "another file is there now"},
+#endif
   };
   for (const Moment& moment : moments) {
     for (const Change& change : changes) {
@@ -326,6 +341,7 @@ TEST_F(SaveTest, AnInterruptedCallGoesOnAndAFailedLookIsADiskError) {
   }
 }
 
+#if !defined(_WIN32)  // POSIX-only: a directory renamed while files in it are open
 // The slot directory moved away during the backup: the temporary copy is
 // removed where it is, through the directory's descriptor, and nothing is
 // written.
@@ -346,7 +362,9 @@ TEST_F(SaveTest, ASlotDirectoryMovedDuringTheBackupKeepsNoTemporaryFile) {
   EXPECT_EQ(DirectoryEntries(moved), (std::vector<std::string>{"SAVETREE.DAT"}));
   EXPECT_EQ(dir_.ReadFile("MOVED/SAVETREE.DAT"), save_);
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX-only: Ctrl-Z and the signal mask
 // Ctrl-Z waits, as the ending signals do, from the store's opening to its
 // close: the program cannot stop between two of its writes.
 TEST_F(SaveTest, CtrlZAndTheEndingSignalsWaitWhileAStoreWrites) {
@@ -369,6 +387,7 @@ TEST_F(SaveTest, CtrlZAndTheEndingSignalsWaitWhileAStoreWrites) {
   sigprocmask(SIG_BLOCK, nullptr, &after);
   EXPECT_EQ(sigismember(&after, SIGTSTP), 0) << "Ctrl-Z is let in again once the store is done";
 }
+#endif
 
 // Two items found overlapping, the second's trigger the last letter of the
 // first one's name and its name inside the first one's name field: changing

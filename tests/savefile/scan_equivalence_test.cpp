@@ -5,11 +5,16 @@
 // no thread left behind, Ctrl-C).
 #include "savefile/record_scan.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <tlhelp32.h>
+#else
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +30,7 @@
 
 #include "base/runtime_error.h"
 #include "generated_save.h"
+#include "posix_calls.h"
 #include "temp_game_directory.h"
 #include "scan_for_records.h"
 
@@ -389,7 +395,20 @@ TEST(ScanEquivalenceTest, TheDefaultScanOfAFileOfSeveralRangesFindsWhatAByteByBy
 // ---------------------------------------------------------------------------
 // Stops, slow hits, shrinking files, threads, Ctrl-C.
 
+// The threads of this process, or -1 when the system does not tell.
 int CountThreads() {
+#if defined(_WIN32)
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+#else
   DIR* tasks = opendir("/proc/self/task");
   if (tasks == nullptr) return -1;
   int count = 0;
@@ -398,6 +417,7 @@ int CountThreads() {
   }
   closedir(tasks);
   return count;
+#endif
 }
 
 // The thread count once the threads of a scan that ended have left the
@@ -553,6 +573,7 @@ TEST_F(ScanEquivalenceFileTest, AWholeScanLeavesNoThreadBehind) {
   }
 }
 
+#if !defined(_WIN32)  // POSIX-only: signals sent to a child process
 // The program's way with an ending signal: put the default action back and
 // end by the signal itself.
 void EndBySignal(int signal) {
@@ -629,6 +650,7 @@ TEST(ScanEquivalenceTest, CtrlCDuringAScanEndsTheProgramAtOnce) {
       << "status " << status << (WIFEXITED(status) ? ", exit code " + std::to_string(WEXITSTATUS(status)) : "");
   EXPECT_LT(took.count(), 2000) << "ms from Ctrl-C to the end";
 }
+#endif
 
 }  // namespace
 }  // namespace brimlo::test

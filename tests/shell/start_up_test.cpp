@@ -8,6 +8,7 @@
 #include "end_of_keys.h"
 #include "record_screen_test.h"
 #include "save_bytes.h"
+#include "posix_calls.h"
 #include "temp_game_directory.h"
 #include "test_console.h"
 
@@ -72,6 +73,7 @@ TEST_F(StartUpTest, ReadOnlyNameFileNamesItsSlotAndAFifoIsRefused) {
   ExpectEndOfKeys([&] { RunStartUp(list, SystemHost()); });
   EXPECT_EQ(Row(list, 5), "  1. Kept safe");
 
+#if !defined(_WIN32)  // POSIX-only: Windows has no FIFO in a directory
   dir_.MakeDirectory("SAVE1");
   ASSERT_EQ(::mkfifo((dir_.Path() + "SAVE1/SAVENAME.TXT").c_str(), 0644), 0);
   try {
@@ -83,6 +85,7 @@ TEST_F(StartUpTest, ReadOnlyNameFileNamesItsSlotAndAFifoIsRefused) {
         << error.place;
   }
   EXPECT_EQ(Row(console_, 5), "  1. Kept safe");
+#endif
 }
 
 TEST_F(StartUpTest, KeysOtherThanOneToSixGiveTheErrorMessage) {
@@ -99,7 +102,9 @@ TEST_F(StartUpTest, KeysOtherThanOneToSixGiveTheErrorMessage) {
 TEST_F(StartUpTest, OnlyARegularFileIsASave) {
   dir_.MakeDirectory("SAVE0/SAVETREE.DAT");
   dir_.MakeDirectory("SAVE1");
+#if !defined(_WIN32)  // POSIX-only: Windows has no FIFO in a directory
   ASSERT_EQ(::mkfifo((dir_.Path() + "SAVE1/SAVETREE.DAT").c_str(), 0644), 0);
+#endif
   for (const std::string keys : {"1\r", "2\r", "3\r"}) {
     EXPECT_EQ(Run(keys), 0);
     EXPECT_EQ(Row(console_, 1), "ERROR:") << keys;
@@ -116,9 +121,11 @@ TEST_F(StartUpTest, ASaveOf2GiBOrMoreIsRefused) {
   EXPECT_EQ(Run("1\r"), 0);
   EXPECT_EQ(Row(console_, 1), "ERROR:");
   EXPECT_EQ(Row(console_, 2), "The savegame is 2 GiB or larger, too large to be a save");
+#if !defined(_WIN32)  // POSIX-only: Windows tells no file's blocks
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_blocks, 0);  // nothing was written
+#endif
 }
 
 TEST_F(StartUpTest, NotFoundMessageFollowsTheLastProgressFigure) {
