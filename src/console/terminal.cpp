@@ -25,8 +25,10 @@ int VisibleLength(const Screen& screen, int row, int cols) {
   return end;
 }
 
-// The screen row shown on the top line of a window of windowRows rows.
-int PickWindowTop(int cursorRow, int windowRows, int windowTop) {
+
+}  // namespace
+
+int TerminalWindowTop(int cursorRow, int windowRows, int windowTop) {
   if (windowRows >= kScreenRows) return 1;
   windowTop = std::clamp(windowTop, 1, kScreenRows - windowRows + 1);
   if (cursorRow >= windowTop && cursorRow < windowTop + windowRows) return windowTop;
@@ -34,8 +36,6 @@ int PickWindowTop(int cursorRow, int windowRows, int windowTop) {
   if (cursorRow < windowTop) return cursorRow;
   return cursorRow - windowRows + 1;
 }
-
-}  // namespace
 
 // The terminal line the leaving bytes put the cursor below: the lower of
 // the last non-blank line shown and the cursor's line.
@@ -67,7 +67,7 @@ std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int
                                 int termCols, int& windowTop, bool showCursor) {
   const int rows = std::clamp(termRows, 1, kScreenRows);
   const int cols = std::clamp(termCols, 1, kScreenColumns);
-  const int top = PickWindowTop(next.y, rows, windowTop);
+  const int top = TerminalWindowTop(next.y, rows, windowTop);
   const bool clear = lastDrawn == nullptr;
   const bool everyRow = clear || top != windowTop;
   windowTop = top;

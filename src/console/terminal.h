@@ -66,6 +66,13 @@ struct HostConsoleOwner {
 std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int termRows,
                                 int termCols, int& windowTop, bool showCursor);
 
+/// The screen row shown on the top line of a window of windowRows rows
+/// (fewer than 25), as RenderTerminalFrame picks it: windowTop kept while
+/// the cursor row stays inside the window, else row 1 when the cursor fits
+/// there, else moved just enough to hold the cursor. 1 for a window of 25
+/// rows or more.
+int TerminalWindowTop(int cursorRow, int windowRows, int windowTop);
+
 /// The terminal line (1 to termRows) below which the leaving bytes put the
 /// cursor: the lower of the last non-blank line shown and the cursor's line.
 int TerminalLeavingLine(const Screen& drawn, int termRows, int termCols, int windowTop);

@@ -48,6 +48,8 @@ struct HostState {
   COORD origin{0, 0};  // where the screen's row 1, column 1 is in the buffer
   int rows = kScreenRows;
   int cols = kScreenColumns;
+  // On fewer than 25 rows, the screen row shown on the buffer's first line.
+  int windowTop = 1;
   Screen lastDrawn;
   bool haveDrawn = false;
   bool lastShowedCursor = false;
@@ -79,17 +81,20 @@ void WriteBytes(std::string_view bytes, const char* place) {
     DWORD written = 0;
     const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 20));
     if (!WriteFile(gHost.output, bytes.data() + done, want, &written, nullptr) || written == 0) {
+      // What the system says, in the words a POSIX system prints for it.
       const DWORD error = GetLastError();
-      const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-      FailRuntime(kWriteNotTaken, std::string(place) + " (" + std::strerror(full ? ENOSPC : EIO) + ")");
+      int reason = EIO;
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) reason = ENOSPC;
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) reason = EPIPE;
+      FailRuntime(kWriteNotTaken, std::string(place) + " (" + std::strerror(reason) + ")");
     }
     done += written;
   }
 }
 
-// The place in the console's buffer of a screen cell (row and column from 1).
-COORD CellAt(int row, int column) {
-  return COORD{static_cast<SHORT>(gHost.origin.X + column - 1), static_cast<SHORT>(gHost.origin.Y + row - 1)};
+// The place in the console's buffer of a line of the window and a column (from 1).
+COORD CellAt(int line, int column) {
+  return COORD{static_cast<SHORT>(gHost.origin.X + column - 1), static_cast<SHORT>(gHost.origin.Y + line - 1)};
 }
 
 void ShowCursor(bool show) {
@@ -101,13 +106,18 @@ void ShowCursor(bool show) {
 }
 
 void DrawOnConsole(const Screen& screen, bool showCursor) {
-  const bool full = !gHost.haveDrawn;
+  // A console of fewer than 25 rows shows the rows around the cursor, as a
+  // terminal of that size does; when they move, every row is written.
+  const int top = TerminalWindowTop(screen.y, gHost.rows, gHost.windowTop);
+  const bool full = !gHost.haveDrawn || top != gHost.windowTop;
+  gHost.windowTop = top;
   // Until the frame is complete, a way out finds the console as the frame
   // left it; the cursor is hidden meanwhile.
   if (!gHost.cursorHidden) ShowCursor(false);
   std::vector<CHAR_INFO> cells;
   for (const CellRun& run : ChangedCellRuns(full ? nullptr : &gHost.lastDrawn, screen)) {
-    if (run.row > gHost.rows) continue;
+    const int line = run.row - top + 1;
+    if (line < 1 || line > gHost.rows) continue;
     const int last = std::min(run.last, gHost.cols);
     if (run.first > last) continue;
     cells.clear();
@@ -118,8 +128,8 @@ void DrawOnConsole(const Screen& screen, bool showCursor) {
       cell.Attributes = gHost.attributes;
       cells.push_back(cell);
     }
-    const COORD from = CellAt(run.row, run.first);
-    const COORD to = CellAt(run.row, last);
+    const COORD from = CellAt(line, run.first);
+    const COORD to = CellAt(line, last);
     SMALL_RECT area{from.X, from.Y, to.X, to.Y};
     const COORD size{static_cast<SHORT>(cells.size()), 1};
     if (!WriteConsoleOutputW(gHost.output, cells.data(), size, COORD{0, 0}, &area)) {
@@ -130,7 +140,7 @@ void DrawOnConsole(const Screen& screen, bool showCursor) {
   gHost.haveDrawn = true;
   gHost.lastShowedCursor = showCursor;
   if (showCursor) {
-    SetConsoleCursorPosition(gHost.output, CellAt(std::min(screen.y, gHost.rows), std::min(screen.x, gHost.cols)));
+    SetConsoleCursorPosition(gHost.output, CellAt(screen.y - top + 1, std::min(screen.x, gHost.cols)));
     ShowCursor(true);
   }
 }
@@ -195,11 +205,12 @@ void RestoreConsoleLocked() {
   if (!gHost.open) return;
   if (gHost.outputIsConsole) {
     if (gHost.haveDrawn) {
-      const int line = TerminalLeavingLine(gHost.lastDrawn, gHost.rows, gHost.cols, 1);
-      CONSOLE_SCREEN_BUFFER_INFO info{};
-      SHORT below = static_cast<SHORT>(gHost.origin.Y + line);
-      if (GetConsoleScreenBufferInfo(gHost.output, &info) && below >= info.dwSize.Y) below = static_cast<SHORT>(info.dwSize.Y - 1);
-      SetConsoleCursorPosition(gHost.output, COORD{0, below});
+      // A line end written at the leaving line puts the cursor below it,
+      // scrolling the buffer when that line is its last, as on a terminal.
+      const int line = TerminalLeavingLine(gHost.lastDrawn, gHost.rows, gHost.cols, gHost.windowTop);
+      SetConsoleCursorPosition(gHost.output, CellAt(line, 1));
+      DWORD written = 0;
+      WriteConsoleW(gHost.output, L"\r\n", 2, &written, nullptr);
     }
     SetConsoleCursorInfo(gHost.output, &gHost.originalCursor);
     gHost.cursorHidden = false;
@@ -275,6 +286,7 @@ Console OpenHostConsole() {
     gHost.outputIsConsole = GetConsoleMode(gHost.output, &mode) != FALSE &&
                             GetConsoleCursorInfo(gHost.output, &gHost.originalCursor) != FALSE;
     gHost.haveDrawn = false;
+    gHost.windowTop = 1;
     gHost.havePrinted = false;
     gHost.keys.clear();
     gHost.bytesSize = gHost.bytesNext = 0;
