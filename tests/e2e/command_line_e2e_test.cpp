@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a backup, a disk that refuses the store still ends the run with
 // runtime error 101 at the store itself, and the save stays as it was.
 TEST(Backup, NoBackupOptionLeavesARefusedStoreToFailOnTheSave) {
+  BRIMLO_POSIX_ONLY("ulimit -f");
   TempGameDirectory game;
   WriteSingleSlotGame(game, GoldSave());
   const FileTree before = SnapshotTree(game.Path());

@@ -89,6 +89,7 @@ void ExpectStoppedAtTheShellsPrompt(TmuxSession& session, const TempGameDirector
 }
 
 TEST(JobControl, CtrlZStopsWithTheTerminalCookedAndFgRedrawsAndEditsOn) {
+  BRIMLO_POSIX_ONLY("job control");
   if (!HaveBash()) GTEST_SKIP() << "no bash to run the program as a job of an interactive shell";
   TempGameDirectory game;
   SaveRecipe recipe;
@@ -197,6 +198,7 @@ bool HoldsBackupCopy(const std::string& slot) {
 // place, and no sooner. While stopped the terminal is as the shell had it;
 // "fg" draws the main menu anew, and the program ends as usual.
 TEST(JobControl, CtrlZDuringAStoreStopsTheProgramOnlyOnceTheStoreIsDone) {
+  BRIMLO_POSIX_ONLY("job control");
   if (!HaveBash()) GTEST_SKIP() << "no bash to run the program as a job of an interactive shell";
   if (::access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc to watch the program's state in";
   constexpr int kItems = 100000;
@@ -298,6 +300,7 @@ TEST(JobControl, CtrlZDuringAStoreStopsTheProgramOnlyOnceTheStoreIsDone) {
 }
 
 TEST(JobControl, CtrlCStopsAShellLoopThatRunsTheProgram) {
+  BRIMLO_POSIX_ONLY("job control");
   if (!HaveBash()) GTEST_SKIP() << "no bash to run the program from a shell loop";
   TempGameDirectory game;
   SaveRecipe recipe;
@@ -532,6 +535,7 @@ class DeepDirectory {
 };
 
 TEST(LongWorkingDirectory, GamePastPathMaxIsListedOpenedAndEdited) {
+  BRIMLO_POSIX_ONLY("a working directory entered by descriptor, past PATH_MAX");
   TempGameDirectory root;
   const DeepDirectory deep(root.Path(), 4200);
   ASSERT_GT(deep.PathLength(), 4200u);
@@ -554,6 +558,7 @@ TEST(LongWorkingDirectory, GamePastPathMaxIsListedOpenedAndEdited) {
 // standard input that is a directory (read fails with EISDIR), after the
 // slot list is on the terminal.
 TEST(RefusedRead, KeyReadFromADirectoryEndsWithRuntimeError100) {
+  BRIMLO_POSIX_ONLY("a directory as standard input");
   TempGameDirectory game;
   WriteSingleSlotGame(game, MakePlayerBytes(20000, 8000).before);
   const FileTree before = SnapshotTree(game.Path());

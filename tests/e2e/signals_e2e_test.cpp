@@ -24,6 +24,7 @@ struct SignalCase {
   int signal;       // sent to the program's process when no key is typed
   int exitStatus;
   const char* shellReport;  // what the shell says of a program the signal ended, or nullptr
+  bool posixOnly;  // a signal only a POSIX system sends
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
@@ -32,6 +33,7 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
   const SignalCase& param = GetParam();
+  if (param.posixOnly) BRIMLO_POSIX_ONLY("its signal");
   TempGameDirectory game;
   SaveRecipe recipe;
   recipe.targetSize = 64 * 1024;
@@ -48,7 +50,9 @@ TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
   } else {
     ASSERT_EQ(::kill(session.ProgramPid(), param.signal), 0);
   }
-  EXPECT_EQ(session.WaitForExit(), param.exitStatus);
+  // Windows ends a console program that Ctrl-C ends with 0xC000013A, whose
+  // low byte is what Wine gives its parent.
+  EXPECT_EQ(session.WaitForExit(), TestingWindowsProgram() ? 0x3A : param.exitStatus);
   std::vector<Line> lastScreen = MainMenuRows("Lyra Venn", "Spellsword");
   lastScreen.emplace_back("");  // the cursor's row, where the choice would have been typed
   // The shell saw the signal end the program (it keeps quiet on Ctrl-C).
@@ -59,10 +63,10 @@ TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheMainMenu, SignalTest,
-                         ::testing::Values(SignalCase{"CtrlC", "C-c", 0, 130, nullptr},
-                                           SignalCase{"CtrlBackslash", "C-\\", 0, 131, "Quit"},
-                                           SignalCase{"Sigterm", nullptr, SIGTERM, 143, "Terminated"},
-                                           SignalCase{"Sighup", nullptr, SIGHUP, 129, "Hangup"}),
+                         ::testing::Values(SignalCase{"CtrlC", "C-c", 0, 130, nullptr, false},
+                                           SignalCase{"CtrlBackslash", "C-\\", 0, 131, "Quit", true},
+                                           SignalCase{"Sigterm", nullptr, SIGTERM, 143, "Terminated", true},
+                                           SignalCase{"Sighup", nullptr, SIGHUP, 129, "Hangup", true}),
                          [](const ::testing::TestParamInfo<SignalCase>& caseInfo) {
                            return std::string(caseInfo.param.name);
                          });

@@ -306,6 +306,7 @@ void PrintTo(const PlainTerminalCase& c, std::ostream* out) { *out << c.name; }
 class PlainTerminalTest : public ::testing::TestWithParam<PlainTerminalCase> {};
 
 TEST_P(PlainTerminalTest, PrintsEachScreenAsTextAndReadsTypedLines) {
+  BRIMLO_POSIX_ONLY("terminal types without cursor moves");
   TempGameDirectory game;
   SaveRecipe recipe;
   recipe.targetSize = 64 * 1024;

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -293,12 +294,29 @@ std::string TmuxSession::RunTmux(const std::vector<std::string>& arguments) cons
   return result.output;
 }
 
+void TmuxSession::AwaitRawTerminal() {
+  if (rawSeen_ || !TestingWindowsProgram()) return;
+  rawSeen_ = true;
+  const std::string tty = TrimmedRight(RunTmux({"display-message", "-p", "-t", kSessionName, "#{pane_tty}"}));
+  const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
+  termios settings{};
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::tcgetattr(fd, &settings) == 0 && (settings.c_lflag & ICANON) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(fd);
+}
+
 void TmuxSession::Type(std::string_view text) {
   if (text.empty()) return;
+  AwaitRawTerminal();
   RunTmux({"send-keys", "-t", kSessionName, "-l", "--", std::string(text)});
 }
 
 void TmuxSession::Press(std::initializer_list<std::string_view> keys) {
+  AwaitRawTerminal();
   std::vector<std::string> arguments = {"send-keys", "-t", kSessionName, "--"};
   for (std::string_view key : keys) arguments.emplace_back(key);
   RunTmux(arguments);
@@ -306,6 +324,7 @@ void TmuxSession::Press(std::initializer_list<std::string_view> keys) {
 
 void TmuxSession::PressRepeated(std::string_view key, int count) {
   if (count <= 0) return;
+  AwaitRawTerminal();
   RunTmux({"send-keys", "-t", kSessionName, "-N", std::to_string(count), "--", std::string(key)});
 }
 
@@ -322,6 +341,22 @@ PaneRows TmuxSession::Screen() const {
 
 PaneRows TmuxSession::JoinedLines() const {
   PaneRows lines = SplitLines(RunTmux({"capture-pane", "-p", "-J", "-t", kSessionName}));
+  // Wine's console wraps a long line itself, so the terminal never sees a
+  // wrapped line there: a full line is joined with the next one.
+  if (TestingWindowsProgram()) {
+    PaneRows joined;
+    bool continues = false;
+    for (std::string& line : lines) {
+      if (continues) {
+        joined.back() += line;
+      } else {
+        joined.push_back(std::move(line));
+      }
+      continues = joined.back().size() % kPaneColumns == 0 && !joined.back().empty();
+    }
+    for (std::string& line : joined) line = TrimmedRight(line);
+    lines = std::move(joined);
+  }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }

@@ -128,6 +128,11 @@ class TmuxSession {
              const std::vector<std::string>& programArguments);
   /// Kills the server if it runs and removes the temporary directory.
   void CleanUp() noexcept;
+  /// Before the first key to the Windows program: waits until Wine's console
+  /// has put the pane's terminal in raw mode, as it does only once the
+  /// program runs; a key typed before that is echoed by the terminal and
+  /// reaches the program as another key.
+  void AwaitRawTerminal();
 
   int rows_;
   std::string directory_;  // the session's temporary directory, ending in '/'
@@ -135,6 +140,7 @@ class TmuxSession {
   std::string socket_;     // the server's socket name (tmux -L)
   std::string socketDirectory_;  // TMUX_TMPDIR: the temporary directory where its path fits
   bool started_ = false;
+  bool rawSeen_ = false;
 };
 
 /// Text with its trailing blanks dropped.

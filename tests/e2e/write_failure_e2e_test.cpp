@@ -24,6 +24,7 @@ namespace {
 using brimlo::test::SaveBuilder;
 
 TEST(RefusedWrite, StoreEndsWithRuntimeError101) {
+  BRIMLO_POSIX_ONLY("ulimit -f");
   TempGameDirectory game;
   // The record spans anchor - 216 to anchor + 612, all of it well past the
   // limit of one block (512 or 1024 bytes, as the shell counts them).
@@ -62,6 +63,7 @@ std::size_t ShellLimitBlock(const TempGameDirectory& dir) {
 }
 
 TEST(RefusedWrite, AStoreCutShortSaysTheSaveMayBePartlyWritten) {
+  BRIMLO_POSIX_ONLY("ulimit -f");
   TempGameDirectory game;
   // The record spans 7784 to 8612; the limit of 8 KiB lies inside it.
   // Without the backup, which the limit would stop.
