@@ -297,9 +297,10 @@ std::string TmuxSession::RunTmux(const std::vector<std::string>& arguments) cons
 void TmuxSession::AwaitRawTerminal() {
   if (rawSeen_ || !TestingWindowsProgram()) return;
   rawSeen_ = true;
-  const std::string tty = TrimmedRight(RunTmux({"display-message", "-p", "-t", kSessionName, "#{pane_tty}"}));
+  const std::string tty =
+      TrimmedRight(SplitLines(RunTmux({"display-message", "-p", "-t", kSessionName, "#{pane_tty}"})).at(0));
   const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) throw E2eFailure("cannot open the pane's terminal " + tty + ": " + std::strerror(errno));
   const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
   termios settings{};
   while (std::chrono::steady_clock::now() < deadline) {
