@@ -146,6 +146,8 @@ void DrawOnConsole(const Screen& screen, bool showCursor) {
 }
 
 void PresentOnHost(const Screen& screen, Frame frame) {
+  // A frame is drawn whole before the control handler puts the console back.
+  const std::lock_guard<std::mutex> hold(gRestoreLock);
   if (gHost.outputIsConsole) {
     const bool showCursor = frame == Frame::kAwaitingKey;
     if (gHost.haveDrawn && screen == gHost.lastDrawn && showCursor == gHost.lastShowedCursor) return;

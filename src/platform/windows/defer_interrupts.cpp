@@ -4,6 +4,7 @@
 #include "base/defer_interrupts.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 
@@ -19,6 +20,16 @@ std::condition_variable gMayEnd;
 int gDepth = 0;
 // A failed write's message is not out yet.
 bool gHeld = false;
+// The control handler waits to end the program.
+bool gArrived = false;
+
+// Lets the waiting handler go on and stops this thread for good: the
+// handler ends the program, as a signal taken on this thread would.
+[[noreturn]] void HandOverToTheHandler(std::unique_lock<std::mutex>& hold) {
+  gMayEnd.notify_all();
+  gMayEnd.wait(hold, [] { return false; });
+  std::abort();  // never reached: the wait above does not end
+}
 
 }  // namespace
 
@@ -29,24 +40,25 @@ DeferInterrupts::DeferInterrupts() : unwinding_(std::uncaught_exceptions()) {
 }
 
 DeferInterrupts::~DeferInterrupts() {
-  const std::lock_guard<std::mutex> hold(gLock);
+  std::unique_lock<std::mutex> hold(gLock);
   if (--gDepth > 0) return;
   if (std::uncaught_exceptions() > unwinding_) {
     gHeld = true;
     return;
   }
-  gMayEnd.notify_all();
+  if (gArrived) HandOverToTheHandler(hold);
 }
 
 void ReleaseHeldInterrupts() {
-  const std::lock_guard<std::mutex> hold(gLock);
+  std::unique_lock<std::mutex> hold(gLock);
   if (!gHeld) return;
   gHeld = false;
-  gMayEnd.notify_all();
+  if (gArrived) HandOverToTheHandler(hold);
 }
 
 void WaitUntilInterruptsMayEnd() {
   std::unique_lock<std::mutex> hold(gLock);
+  gArrived = true;
   gMayEnd.wait(hold, [] { return gDepth == 0 && !gHeld; });
 }
 

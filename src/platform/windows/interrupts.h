@@ -5,8 +5,11 @@
 
 namespace brimlo {
 
-/// Returns once no DeferInterrupts lives and no failed write keeps the
-/// interrupts waiting (see base/defer_interrupts.h); at once when none does.
+/// For the control handler: marks an interrupt as arrived and returns once
+/// no DeferInterrupts lives and no failed write keeps the interrupts waiting
+/// (see base/defer_interrupts.h); at once when none does. The thread whose
+/// deferral ends meanwhile then stops there, so that nothing runs after the
+/// guarded write while the handler ends the program.
 void WaitUntilInterruptsMayEnd();
 
 }  // namespace brimlo
