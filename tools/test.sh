@@ -5,8 +5,9 @@
 #   tools/test.sh --sanitize   with AddressSanitizer and UBSan, in build-sanitize/
 #   tools/test.sh --windows    the unit tests cross-built for Windows with MinGW-w64 (CXX
 #                              does not apply: the toolchain file names the compiler), in
-#                              build-windows-tests/, run under Wine; the end-to-end tests
-#                              drive the program in tmux and are not cross-built
+#                              build-windows-tests/, run under Wine; then the end-to-end
+#                              tests, built for this machine in build/, against the Windows
+#                              program under Wine (the POSIX-only ones skip themselves)
 # Environment:
 #   CXX=clang++        builds with that compiler (installed when missing, with its
 #                      sanitizer runtime) in a directory named after it, build-clang/
@@ -63,8 +64,26 @@ if [ "${1:-}" = "--windows" ]; then
     echo "tools/test.sh: wineboot could not prepare $WINEPREFIX" >&2
     exit 1
   fi
-  cd "$build"
-  ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+  (cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300)
+
+  # The end-to-end suite, built for this machine as the plain run builds it,
+  # against the Windows program: a script starts it under Wine in this
+  # run's prefix (the tests' panes have an environment of their own).
+  "$top/tools/install-deps.sh" --e2e
+  native="$top/build"
+  cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMLO_SANITIZE=OFF -DBRIMLO_TESTS=ON \
+    -DBRIMLO_BENCHMARKS=ON -DBRIMLO_WERROR="$werror"
+  cmake --build "$native" -j "$jobs" --target brimlo_e2e
+  launcher="$build/brimlo-under-wine"
+  printf '#!/bin/sh\n# The Windows program under Wine, for the end-to-end tests.\nWINEPREFIX=%s WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" exec wine %s "$@"\n' \
+    "'$WINEPREFIX'" "'$build/brimlo.exe'" >"$launcher"
+  holder="$build/hold-file-under-wine"
+  printf '#!/bin/sh\n# A Windows program that holds a file open, for the end-to-end tests.\nWINEPREFIX=%s WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" exec wine %s "$@"\n' \
+    "'$WINEPREFIX'" "'$build/hold_file.exe'" >"$holder"
+  chmod 755 "$launcher" "$holder"
+  cd "$native"
+  BRIMLO_E2E_PROGRAM="$launcher" BRIMLO_E2E_WINDOWS=1 BRIMLO_E2E_FILE_HOLDER="$holder" \
+    ctest -L e2e --output-on-failure --no-tests=error -j "$jobs" --timeout 300
   exit
 fi
 

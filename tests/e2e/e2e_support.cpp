@@ -42,14 +42,14 @@ std::string ReadWholeFile(const fs::path& path) {
 }  // namespace
 
 PipedProgram::PipedProgram(const std::vector<std::string>& arguments, const StartDirectory& start,
-                           std::optional<RunAs> user) {
+                           std::optional<RunAs> user, const std::string& program) {
   int input[2];
   int output[2];
   int errors[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
     throw E2eFailure(std::string("pipe: ") + std::strerror(errno));
   }
-  std::vector<std::string> argv = {ProgramUnderTest()};
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
   for (std::string& argument : argv) args.push_back(argument.data());
@@ -174,8 +174,8 @@ ProgramRun PipedProgram::Finish() {
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                      std::string_view keys, std::optional<RunAs> user) {
-  PipedProgram program(arguments, {workingDirectory}, user);
+                      std::string_view keys, std::optional<RunAs> user, const std::string& programPath) {
+  PipedProgram program(arguments, {workingDirectory}, user, programPath);
   program.SendKeys(keys);
   return program.Finish();
 }

@@ -94,12 +94,12 @@ struct StartDirectory {
 /// they are printed. Destroyed before Finish, it kills the program.
 class PipedProgram {
  public:
-  /// Starts brimlo with `arguments` in `start`. With `user`, the child drops
+  /// Starts brimlo (or another program) with `arguments` in `start`. With `user`, the child drops
   /// the test's privileges to that user and group (no supplementary groups)
   /// before it changes directory and starts the program. Throws E2eFailure
   /// when the program cannot be started.
   PipedProgram(const std::vector<std::string>& arguments, const StartDirectory& start,
-               std::optional<RunAs> user = std::nullopt);
+               std::optional<RunAs> user = std::nullopt, const std::string& program = ProgramUnderTest());
   ~PipedProgram();
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;
@@ -132,7 +132,8 @@ class PipedProgram {
 /// collects its standard output and error apart. With `user`, as for
 /// PipedProgram. Throws E2eFailure when the program cannot be started.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                      std::string_view keys = {}, std::optional<RunAs> user = std::nullopt);
+                      std::string_view keys = {}, std::optional<RunAs> user = std::nullopt,
+                      const std::string& program = ProgramUnderTest());
 
 /// The same in the open directory directoryFd, which the child enters with
 /// fchdir, so that its path may be of any length.
