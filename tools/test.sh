@@ -64,7 +64,16 @@ if [ "${1:-}" = "--windows" ]; then
     echo "tools/test.sh: wineboot could not prepare $WINEPREFIX" >&2
     exit 1
   fi
-  (cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300)
+  # One program run to its end first: the prefix's services then run, and
+  # no test starts while they come up.
+  wine "$build/brimlo.exe" --version </dev/null >/dev/null 2>>"$build/wineboot.log"
+  # Wine sometimes fails to start, or hangs, one of many programs started at
+  # once (seen about once in four runs, right after its services come up):
+  # a test that fails so is run again, up to twice, and still counts as
+  # failed when it fails every time. At most 8 at once: more is no faster
+  # under Wine, whose one server every test goes through.
+  wine_jobs=$((jobs < 8 ? jobs : 8))
+  (cd "$build" && ctest --output-on-failure --no-tests=error -j "$wine_jobs" --timeout 120 --repeat until-pass:3)
 
   # The end-to-end suite, built for this machine as the plain run builds it,
   # against the Windows program: a script starts it under Wine in this
@@ -83,7 +92,7 @@ if [ "${1:-}" = "--windows" ]; then
   chmod 755 "$launcher" "$holder"
   cd "$native"
   BRIMLO_E2E_PROGRAM="$launcher" BRIMLO_E2E_WINDOWS=1 BRIMLO_E2E_FILE_HOLDER="$holder" \
-    ctest -L e2e --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+    ctest -L e2e --output-on-failure --no-tests=error -j "$wine_jobs" --timeout 120 --repeat until-pass:3
   exit
 fi
 
