@@ -1,6 +1,8 @@
 #include "console/terminal.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -112,6 +114,31 @@ std::string RenderPlainFrame(const Screen& screen) {
   }
   out += "\f\n";
   return out;
+}
+
+namespace {
+
+// What ran at std::terminate before the owner's handler: it tells what
+// escaped, then aborts.
+std::terminate_handler gPreviousTerminate = nullptr;
+
+[[noreturn]] void TerminateRestoringConsole() {
+  RestoreHostConsoleQuietly();
+  if (gPreviousTerminate != nullptr) gPreviousTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+HostConsoleOwner::HostConsoleOwner() {
+  gPreviousTerminate = std::set_terminate(TerminateRestoringConsole);
+  console = OpenHostConsole();
+}
+
+HostConsoleOwner::~HostConsoleOwner() {
+  CloseHostConsole();
+  std::set_terminate(gPreviousTerminate);
+  gPreviousTerminate = nullptr;
 }
 
 }  // namespace brimlo

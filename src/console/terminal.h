@@ -41,6 +41,11 @@ bool TerminalCanDraw(const char* term);
 /// non-blank row or its cursor row, whichever is lower).
 void CloseHostConsole();
 
+/// Puts the console's settings back and leaves the drawn screen, once,
+/// without throwing: for the ways out that cannot run CloseHostConsole (an
+/// exception nobody caught; on a POSIX system also from a signal handler).
+void RestoreHostConsoleQuietly();
+
 /// Owns the host console for one run: opens it when made, with a
 /// std::terminate handler that restores the terminal before the handler
 /// that was there (which tells what escaped and aborts); closes it and puts

@@ -120,9 +120,7 @@ TEST(CtrlCDuringAStore, EndsTheProgramOnlyOnceEveryItemIsWritten) {
   TempGameDirectory game;
   WriteSingleSlotGame(game, save.bytes);
   TmuxSession session(game.Path(), 25);
-  session.WaitForRow(10, "  6. ");
-  session.Choose("1");
-  session.WaitForRow(2, "Name:      Lyra Venn ");
+  OpenSlotOneMainMenu(session);
   session.Choose("9");
   session.WaitForRowStart(3, "1. Name ");
   session.Choose("S");

@@ -417,16 +417,6 @@ void RestoreSignalHandlers() {
 
 void CloseAtExit() { CloseHostConsole(); }
 
-// What ran at std::terminate before the owner's handler: it tells what
-// escaped, then aborts.
-std::terminate_handler gPreviousTerminate = nullptr;
-
-[[noreturn]] void TerminateRestoringTerminal() {
-  RestoreTerminalQuietly();
-  if (gPreviousTerminate != nullptr) gPreviousTerminate();
-  std::abort();
-}
-
 }  // namespace
 
 Console OpenHostConsole() {
@@ -482,15 +472,6 @@ void CloseHostConsole() {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-HostConsoleOwner::HostConsoleOwner() {
-  gPreviousTerminate = std::set_terminate(TerminateRestoringTerminal);
-  console = OpenHostConsole();
-}
-
-HostConsoleOwner::~HostConsoleOwner() {
-  CloseHostConsole();
-  std::set_terminate(gPreviousTerminate);
-  gPreviousTerminate = nullptr;
-}
+void RestoreHostConsoleQuietly() { RestoreTerminalQuietly(); }
 
 }  // namespace brimlo

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -248,17 +247,6 @@ BOOL WINAPI HandleControl(DWORD event) {
 
 void CloseAtExit() { CloseHostConsole(); }
 
-std::terminate_handler gPreviousTerminate = nullptr;
-
-[[noreturn]] void TerminateRestoringConsole() {
-  {
-    const std::lock_guard<std::mutex> hold(gRestoreLock);
-    RestoreConsoleLocked();
-  }
-  if (gPreviousTerminate != nullptr) gPreviousTerminate();
-  std::abort();
-}
-
 // The console window's top left corner in its buffer, and how many of the
 // screen's rows and columns fit from there to the buffer's edge.
 void PlaceScreen() {
@@ -321,15 +309,12 @@ void CloseHostConsole() {
   RestoreConsoleLocked();
 }
 
-HostConsoleOwner::HostConsoleOwner() {
-  gPreviousTerminate = std::set_terminate(TerminateRestoringConsole);
-  console = OpenHostConsole();
-}
-
-HostConsoleOwner::~HostConsoleOwner() {
-  CloseHostConsole();
-  std::set_terminate(gPreviousTerminate);
-  gPreviousTerminate = nullptr;
+void RestoreHostConsoleQuietly() {
+  // An exception nobody caught may have left this thread inside a frame,
+  // holding the lock; the console is put back all the same.
+  const bool locked = gRestoreLock.try_lock();
+  RestoreConsoleLocked();
+  if (locked) gRestoreLock.unlock();
 }
 
 }  // namespace brimlo
