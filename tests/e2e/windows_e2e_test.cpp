@@ -110,13 +110,6 @@ TEST(CtrlCDuringAStore, EndsTheProgramOnlyOnceEveryItemIsWritten) {
   const GeneratedSave save = GenerateSave(recipe);
   constexpr std::string_view kRepairAllAndLeave = "1\r9\rS\r0\r0\r";
 
-  TempGameDirectory reference;
-  WriteSingleSlotGame(reference, save.bytes);
-  const ProgramRun whole = RunProgram({}, reference.Path(), kRepairAllAndLeave);
-  ASSERT_EQ(whole.status, 0) << whole.errors;
-  const std::vector<std::uint8_t> repaired = reference.ReadFile("SAVE0/SAVETREE.DAT");
-  ASSERT_NE(repaired, save.bytes) << "repairing every item changed nothing";
-
   TempGameDirectory game;
   WriteSingleSlotGame(game, save.bytes);
   TmuxSession session(game.Path(), 25);
@@ -141,6 +134,14 @@ TEST(CtrlCDuringAStore, EndsTheProgramOnlyOnceEveryItemIsWritten) {
   // Windows ends a console program that Ctrl-C ends with 0xC000013A, whose
   // low byte is what Wine gives its parent.
   EXPECT_EQ(session.WaitForExit(), 0x3A);
+  // The save the same keys leave without Ctrl-C (run after the session, so
+  // that no other Wine program is about while the session starts).
+  TempGameDirectory reference;
+  WriteSingleSlotGame(reference, save.bytes);
+  const ProgramRun whole = RunProgram({}, reference.Path(), kRepairAllAndLeave);
+  ASSERT_EQ(whole.status, 0) << whole.errors;
+  const std::vector<std::uint8_t> repaired = reference.ReadFile("SAVE0/SAVETREE.DAT");
+  ASSERT_NE(repaired, save.bytes) << "repairing every item changed nothing";
   // It ended as the store ended: the main menu that follows it never came.
   for (const std::string& line : session.JoinedLines()) {
     EXPECT_NE(line, "Which do you wish to edit (0 to exit)") << FormatRows(session.JoinedLines());
