@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/field_editors.h"
+#include "console/record_jump.h"
 #include "console/screen_kit.h"
 #include "console/search_screen.h"
 #include "enchantments/enchantment_descriptions.h"
@@ -99,6 +100,12 @@ bool InRange(int value, int low, int high) { return value >= low && value <= hig
 
 }  // namespace
 
+bool ItemMatchesFind(const ItemRecord& item, std::string_view text) {
+  ItemTypeNameBuffer spare;
+  return ContainsIgnoringCase(item.name, text) ||
+         ContainsIgnoringCase(ItemTypeName(item.itemClass, item.itemSubtype, spare), text);
+}
+
 void WriteItemOwner(Console& console, std::uint8_t ownerTag) {
   if (ownerTag == kShelfItemTag) Write(console, "  Item is on Store Shelf");
   if (ownerTag == kOwnedItemTag) Write(console, "  Item is owned by Player");
@@ -147,11 +154,13 @@ void RepairAllItems(ItemList& list) {
 
 void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
   FoundRecordCursor<ItemRecord> shown = FirstFoundRecordCursor(list);
-  const std::string allowed = MenuChoices(kItemScreenKeys);
+  const std::string allowed = MenuChoices(kItemScreenKeys) + "/#";
+  RecordJumps jumps;
   for (;;) {
     ItemRecord& item = shown.node->record.edited;
     DrawItemScreen(console, item, shown.number, count, HasNextFoundRecord(shown.node),
                    HasPreviousFoundRecord(shown.node));
+    WriteRecordJumpLines(console, jumps);
     const char choice = ToUpperChoice(ReadMenuChoice(console, allowed));
     switch (choice) {
       case '0':
@@ -209,6 +218,18 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
       case 'P':
         StepToPreviousFoundRecord(shown);
         break;
+      case '/': {
+        const std::string& text = AskFindText(console, jumps);
+        const auto matches = [&](const ItemList::Node& node) { return ItemMatchesFind(node.record.edited, text); };
+        if (text.empty() || !FindFoundRecord(list, shown, matches)) jumps.message = "Not found: " + text;
+        break;
+      }
+      case '#': {
+        std::string typed;
+        const std::optional<std::int64_t> number = AskRecordNumber(console, count, typed);
+        if (!number || !MoveToFoundRecord(list, shown, *number)) jumps.message = "No item " + typed;
+        break;
+      }
       case 'R':
         IdentifyAllItems(list);
         break;

@@ -3,6 +3,7 @@
 // edited in memory and written back when the user leaves with "0".
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "savefile/found_record_list.h"
@@ -22,9 +23,16 @@ void RunItemEditor(Console& console, Save& save);
 /// M edit the current item's fields, N and P move to the next or previous
 /// item (no wrap-around), R identifies and S repairs every item, T empties
 /// the current item's enchantment slots; O and Q are accepted and only
-/// redraw. Changes stay in memory. The list holds at least one item;
-/// `count` is the number of items shown as the total.
+/// redraw; "/" finds the next item whose name or type name holds a text and
+/// "#" goes to an item by its number (see console/record_jump.h). Changes
+/// stay in memory. The list holds at least one item; `count` is the number
+/// of items shown as the total.
 void BrowseItems(Console& console, ItemList& list, std::int32_t count);
+
+/// Whether "/" finds `text` in the item: in its name, or in its type's
+/// name as row 4 shows it, letters compared without regard to case. Makes
+/// no allocation.
+bool ItemMatchesFind(const ItemRecord& item, std::string_view text);
 
 /// Writes where the item is kept, by its owner tag, and ends the line.
 void WriteItemOwner(Console& console, std::uint8_t ownerTag);

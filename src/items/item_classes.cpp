@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -188,12 +189,25 @@ void EnterItemType(Console& console, std::int16_t& itemClass, std::int16_t& item
 
 }  // namespace
 
-void WriteItemTypeName(Console& console, std::int16_t itemClass, std::int16_t itemSubtype) {
-  if (const auto name = FindItemName(itemClass, itemSubtype)) {
-    WriteLine(console, *name);
-    return;
+std::string_view ItemTypeName(std::int16_t itemClass, std::int16_t itemSubtype, ItemTypeNameBuffer& spare) {
+  if (const auto name = FindItemName(itemClass, itemSubtype)) return *name;
+  // Each number left-aligned in 3 characters, joined by one space: at most
+  // 6 + 1 + 6 characters, so the buffer always holds them.
+  char* at = spare.data();
+  char* const end = spare.data() + spare.size();
+  const std::int16_t numbers[] = {itemClass, itemSubtype};
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (i == 1) *at++ = ' ';
+    char* const start = at;
+    at = std::to_chars(at, end, numbers[i]).ptr;
+    while (at - start < 3) *at++ = ' ';
   }
-  WriteLine(console, PaddedRight(std::to_string(itemClass), 3) + " " + PaddedRight(std::to_string(itemSubtype), 3));
+  return {spare.data(), static_cast<std::size_t>(at - spare.data())};
+}
+
+void WriteItemTypeName(Console& console, std::int16_t itemClass, std::int16_t itemSubtype) {
+  ItemTypeNameBuffer spare;
+  WriteLine(console, ItemTypeName(itemClass, itemSubtype, spare));
 }
 
 void PickItemType(Console& console, std::int16_t& itemClass, std::int16_t& itemSubtype) {

@@ -53,6 +53,13 @@ inline constexpr std::array<MagicTypeName, 25> MagicTypeNames = {{
 /// joined by one space: class 5, subtype 12 is "5   12 ".
 void WriteItemTypeName(Console& console, std::int16_t itemClass, std::int16_t itemSubtype);
 
+/// Room for the type name of an item the name table does not hold.
+using ItemTypeNameBuffer = std::array<char, 16>;
+
+/// The item type name as WriteItemTypeName writes it, without its line end:
+/// the table's name, or the two numbers laid out in `spare` (no allocation).
+std::string_view ItemTypeName(std::int16_t itemClass, std::int16_t itemSubtype, ItemTypeNameBuffer& spare);
+
 /// Clears the screen and lists the 26 item groups; the group number is typed
 /// on row 17, and asked for again on row 16 while it is above 26. Group 0
 /// returns with both fields unchanged. Books, paintings and gold pieces set

@@ -4,6 +4,7 @@
 
 #include "character/character_screens.h"
 #include "console/field_editors.h"
+#include "console/record_jump.h"
 #include "console/screen_kit.h"
 #include "console/search_screen.h"
 #include "savefile/save.h"
@@ -40,9 +41,11 @@ void DrawMonsterScreen(Console& console, const FoundRecordCursor<CharacterRecord
 
 void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
   FoundRecordCursor<CharacterRecord> shown = FirstFoundRecordCursor(list);
-  const std::string allowed = MenuChoices(kCharacterScreenCount + kIdleKeys, kMenuRows, "0NPnp");
+  const std::string allowed = MenuChoices(kCharacterScreenCount + kIdleKeys, kMenuRows, "0NPnp/#");
+  RecordJumps jumps;
   for (;;) {
     DrawMonsterScreen(console, shown, count);
+    WriteRecordJumpLines(console, jumps);
     const char choice = ToUpperChoice(ReadMenuChoice(console, allowed));
     switch (choice) {
       case '0':
@@ -53,6 +56,22 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
       case 'P':
         StepToPreviousFoundRecord(shown);
         break;
+      case '/': {
+        // A monster is found by its name or its class.
+        const std::string& text = AskFindText(console, jumps);
+        const auto matches = [&](const MonsterList::Node& node) {
+          return ContainsIgnoringCase(node.record.edited.name, text) ||
+                 ContainsIgnoringCase(node.record.edited.className, text);
+        };
+        if (text.empty() || !FindFoundRecord(list, shown, matches)) jumps.message = "Not found: " + text;
+        break;
+      }
+      case '#': {
+        std::string typed;
+        const std::optional<std::int64_t> number = AskRecordNumber(console, count, typed);
+        if (!number || !MoveToFoundRecord(list, shown, *number)) jumps.message = "No monster " + typed;
+        break;
+      }
       default:  // 1 to 7 open a character screen on the monster; 8 and 9 only redraw
         RunCharacterScreen(console, choice, shown.node->record.edited);
         break;

@@ -22,7 +22,9 @@ void RunMonsterEditor(Console& console, Save& save);
 /// The monster screen on the list's first monster, until "0": keys 1 to 7
 /// open the character screens on the current monster's record, N and P move
 /// to the next or previous monster (no wrap-around), 8 and 9 are accepted and
-/// only redraw. Changes stay in memory. `count` is the total shown.
+/// only redraw; "/" finds the next monster whose name or class holds a text
+/// and "#" goes to a monster by its number (see console/record_jump.h).
+/// Changes stay in memory. `count` is the total shown.
 void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count);
 
 }  // namespace brimlo

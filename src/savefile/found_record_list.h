@@ -108,4 +108,31 @@ std::int32_t FoundRecordCount(const FoundRecordList<Payload>& list) {
   return static_cast<std::int32_t>(list.nodes.size()) - 2;
 }
 
+/// Moves the cursor to the first record, after the one shown, that matches
+/// (matches(node) is true): from the next record on to the last, then round
+/// from the first, the shown one last of all. Returns whether one did; the
+/// cursor stays where it was when none does.
+template <typename Payload, typename Matches>
+bool FindFoundRecord(FoundRecordList<Payload>& list, FoundRecordCursor<Payload>& cursor, Matches matches) {
+  const std::int32_t count = FoundRecordCount(list);
+  for (std::int32_t step = 1; step <= count; ++step) {
+    const std::int32_t number = (cursor.number - 1 + step) % count + 1;
+    const auto node = list.nodes.begin() + number;
+    if (matches(*node)) {
+      cursor = {node, number};
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Moves the cursor to record `number` (1 to the count) and returns true;
+/// any other number leaves it and returns false.
+template <typename Payload>
+bool MoveToFoundRecord(FoundRecordList<Payload>& list, FoundRecordCursor<Payload>& cursor, std::int64_t number) {
+  if (number < 1 || number > FoundRecordCount(list)) return false;
+  cursor = {list.nodes.begin() + number, static_cast<std::int32_t>(number)};
+  return true;
+}
+
 }  // namespace brimlo

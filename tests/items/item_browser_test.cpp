@@ -240,6 +240,92 @@ TEST(ItemScreen, ShowsNextAndPreviousByThePlaceOfTheItem) {
   });
 }
 
+// The items the find and go-to tests browse: two katanas apart, a dagger,
+// and a cap whose type (Helm) its name does not hold.
+std::vector<ItemRecord> FindItems() {
+  ItemRecord cap = ShelfHelm();
+  cap.name = "Old Cap";
+  return {Named("Dai-Katana of Fire"), Named("Steel Dagger"), Named("dai-katana"), cap, Named("Arrow")};
+}
+
+// The first 26 columns of row 2: which item is shown.
+std::string ShownItem(const Console& console) { return Row(console, 2).substr(0, 26); }
+
+TEST(ItemFind, LooksFromTheNextItemRoundToTheShownOneAndSaysWhenNothingMatches) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+    const char* message;  // row 22, below the choice
+  };
+  const Case cases[] = {
+      {"/\rKATANA\r", "Item number   3 out of   5", ""},            // case folded, from the next item on
+      {"N\rN\r/\rkatana\r", "Item number   1 out of   5", ""},     // round from the first
+      {"N\r/\rdagger\r", "Item number   2 out of   5", ""},         // the shown item, last of all
+      {"/\rhelm\r", "Item number   4 out of   5", ""},             // the type's name only
+      {"/\rkatana\r/\r\r", "Item number   1 out of   5", ""},       // Enter repeats the last text
+      {"N\r/\rzzz\r", "Item number   2 out of   5", "Not found: zzz"},
+      {"/\r\r", "Item number   1 out of   5", "Not found:"},       // an empty text
+      {"/\rzzz\r/\r\b\b\b\r", "Item number   1 out of   5", "Not found:"},  // the last text taken back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ItemList list = MakeList(FindItems());
+    const Console console = BrowseUntilKeysEnd(list, c.keys);
+    EXPECT_EQ(ShownItem(console), c.shown);
+    EXPECT_EQ(Row(console, 22), c.message);
+    EXPECT_EQ(Row(console, 25), "/ Find   # Go to number");
+    EXPECT_EQ(WhereY(console), 21);
+  }
+}
+
+TEST(ItemFind, TheFieldHoldsTheLastTextAndTheMessageGoesAtTheNextChoice) {
+  ItemList list = MakeList(FindItems());
+  // The field shows the last text, which Backspace takes back.
+  const Console asking = BrowseUntilKeysEnd(list, "/\rzzz\r/\r");
+  EXPECT_EQ(Row(asking, 22), "Find: zzz");
+  ItemList again = MakeList(FindItems());
+  const Console next = BrowseUntilKeysEnd(again, "/\rzzz\rN\r");
+  EXPECT_EQ(ShownItem(next), "Item number   2 out of   5");
+  EXPECT_EQ(Row(next, 22), "");
+}
+
+TEST(ItemGoTo, ShowsTheItemOfANumberFrom1ToTheCountAndNamesAnyOther) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"N\rN\r#\r1\r", "Item number   1 out of  12", ""},
+      {"#\r12\r", "Item number  12 out of  12", ""},
+      {"N\r#\r0\r", "Item number   2 out of  12", "No item 0"},
+      {"#\r13\r", "Item number   1 out of  12", "No item 13"},
+      {"#\r-1\r", "Item number   1 out of  12", "No item -1"},
+      {"#\rx\r", "Item number   1 out of  12", "No item x"},
+      {"#\r123\r", "Item number  12 out of  12", ""},  // the field takes two digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ItemList list = MakeList(std::vector<ItemRecord>(12, Named("Arrow")));
+    const Console console = BrowseUntilKeysEnd(list, c.keys);
+    EXPECT_EQ(ShownItem(console), c.shown);
+    EXPECT_EQ(Row(console, 22), c.message);
+  }
+}
+
+TEST(ItemFind, EditsStayWithTheirItemsAcrossFindsAndJumps) {
+  ItemList list = MakeList(FindItems());
+  // Quality 777 for the first item, a find and a jump away and back, then
+  // the name of the fourth, found anew once the last text is taken back.
+  const Console console =
+      BrowseUntilKeysEnd(list, "4\r\b\b\b\b777\r/\rcap\r#\r1\r/\r\b\b\bhelm\r1\r\b\b\b\b\b\b\bNew Cap\r#\r1\r");
+  EXPECT_EQ(Row(console, 6).substr(0, 19), "4. Quality      777");
+  std::vector<ItemRecord> expected = FindItems();
+  expected[0].quality = 777;
+  expected[3].name = "New Cap";
+  EXPECT_EQ(Edited(list), expected);
+}
+
 TEST(ItemScreen, NumbersPastThreeDigitsAreWrittenWhole) {
   std::vector<ItemRecord> items;
   for (int i = 1; i <= 1000; ++i) items.push_back(Named("Item " + std::to_string(i)));

@@ -66,6 +66,7 @@ TEST(ItemTypeName, NamesTheTableAndFallsBackToTheNumbers) {
       {-1, 0, "-1  0"},
       {29, 0, "29  0"},
       {-32768, 1000, "-32768 1000"},  // longer numbers are kept whole
+      {4, 4, "4   4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.itemClass) + "/" + std::to_string(c.itemSubtype));
@@ -75,6 +76,11 @@ TEST(ItemTypeName, NamesTheTableAndFallsBackToTheNumbers) {
     EXPECT_EQ(WhereX(console), 1);
     EXPECT_EQ(WhereY(console), 2);
   }
+  // The numbers' padding is part of the name that "/" searches.
+  ItemTypeNameBuffer spare;
+  EXPECT_EQ(ItemTypeName(5, 12, spare), "5   12 ");
+  EXPECT_EQ(ItemTypeName(4, 4, spare), "4   4  ");
+  EXPECT_EQ(ItemTypeName(-32768, -32768, spare), "-32768 -32768");
 }
 
 TEST(ItemTypePicker, ListsTheGroupsAndReadsTheGroupOnRow17FromZero) {

@@ -99,10 +99,38 @@ TEST(MonsterScreen, TheOnlyMonsterHasNoNextOrPreviousLineAndReadsTheChoiceOnRow1
     MonsterList list = MakeList({OrcSentry()});
     const Console console = BrowseUntilKeysEnd(list, keys);
     ExpectRows(console, 1, ScreenRows("Monster number   1 out of   1", OrcSentry(), 1000));
-    for (int row = 18; row <= 25; ++row) EXPECT_EQ(Row(console, row), "") << "row " << row;
+    for (int row = 18; row <= 24; ++row) EXPECT_EQ(Row(console, row), "") << "row " << row;
+    EXPECT_EQ(Row(console, 25), "/ Find   # Go to number");
     EXPECT_EQ(WhereX(console), 1);
     EXPECT_EQ(WhereY(console), 18);
     EXPECT_EQ(Edited(list), std::vector<CharacterRecord>{OrcSentry()});
+  }
+}
+
+TEST(MonsterFind, FindsByNameOrClassAndGoesToANumber) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+    int messageRow;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/\rbat\r", "Monster number   2 out of   3", 0, ""},
+      {"/\rMAGE\r", "Monster number   3 out of   3", 0, ""},  // the class only
+      {"N\rN\r/\rwarrior\r", "Monster number   1 out of   3", 0, ""},
+      {"/\rtroll\r", "Monster number   1 out of   3", 20, "Not found: troll"},
+      {"#\r3\r", "Monster number   3 out of   3", 0, ""},
+      {"#\r4\r", "Monster number   1 out of   3", 20, "No monster 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MonsterList list = MakeList({OrcSentry(), GiantBat(), Wraith()});
+    const Console console = BrowseUntilKeysEnd(list, c.keys);
+    EXPECT_EQ(Row(console, 3), c.shown);
+    if (c.messageRow > 0) {
+      EXPECT_EQ(Row(console, c.messageRow), c.message);
+    }
+    EXPECT_EQ(Row(console, 25), "/ Find   # Go to number");
   }
 }
 
