@@ -90,6 +90,13 @@ if [ "${1:-}" = "--windows" ]; then
   printf '#!/bin/sh\n# A Windows program that holds a file open, for the end-to-end tests.\nWINEPREFIX=%s WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" exec wine %s "$@"\n' \
     "'$WINEPREFIX'" "'$build/hold_file.exe'" >"$holder"
   chmod 755 "$launcher" "$holder"
+  # A wineserver of its own for the end-to-end suite: after the unit tests,
+  # the one that ran them gave no new program in a terminal its keys (every
+  # test that types into one failed, in every run, until it was restarted).
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p
+  wine "$build/brimlo.exe" --version </dev/null >/dev/null 2>>"$build/wineboot.log"
   cd "$native"
   BRIMLO_E2E_PROGRAM="$launcher" BRIMLO_E2E_WINDOWS=1 BRIMLO_E2E_FILE_HOLDER="$holder" \
     ctest -L e2e --output-on-failure --no-tests=error -j "$wine_jobs" --timeout 120 --repeat until-pass:3
