@@ -1,6 +1,6 @@
 #pragma once
-// Where the program meets its system at start: the arguments it was given
-// and the standard streams it prints on.
+// Where the program meets its system: the arguments it was given, the
+// standard streams it prints on, and the processors it may use.
 #include <string>
 #include <vector>
 
@@ -16,5 +16,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 /// is printed is byte for byte what a POSIX system prints. Nothing to do on
 /// a POSIX system.
 void PrepareStandardStreams();
+
+/// How many processors this process may run on: those of its affinity mask
+/// (as `taskset` or a container sets it), at least 1; where the system does
+/// not tell, the processors the machine has.
+int UsableProcessorCount();
 
 }  // namespace brimlo

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/runtime_error.h"
+#include "base/system_edges.h"
 #include "base/defer_interrupts.h"
 
 namespace brimlo {
@@ -157,7 +158,7 @@ class ScanThreads {
 int ThreadCount(const ScanOptions& options, std::int64_t ranges) {
   int threads = options.threads;
   if (threads <= 0) {
-    threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kScanMaxThreads);
+    threads = std::clamp(UsableProcessorCount(), 1, kScanMaxThreads);
   }
   return static_cast<int>(std::min<std::int64_t>(threads, ranges));
 }

@@ -17,13 +17,19 @@
 #endif
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -572,6 +578,39 @@ TEST_F(ScanEquivalenceFileTest, AWholeScanLeavesNoThreadBehind) {
     EXPECT_EQ(ThreadsAfterScan(threadsBefore), threadsBefore) << threads << " threads";
   }
 }
+
+#if defined(__linux__)  // the affinity mask as Linux sets it (taskset)
+// A process that may run on one processor scans on the calling thread
+// alone: more threads would only take turns on it.
+TEST_F(ScanEquivalenceFileTest, AProcessPinnedToOneProcessorScansOnOneThread) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  std::mutex lock;
+  std::set<std::thread::id> scanners;
+  SaveFile file;
+  file.Open(Path());
+  ScanForRecords(
+      file, kItemPattern,
+      [&](RecordOffset, std::uint8_t) {
+        const std::lock_guard<std::mutex> hold(lock);
+        scanners.insert(std::this_thread::get_id());
+        return false;
+      },
+      nullptr, ScanOptions{.blockSize = 4096, .blocksPerRange = 1});
+  file.Close();
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(scanners, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+#endif
 
 #if !defined(_WIN32)  // POSIX-only: signals sent to a child process
 // The program's way with an ending signal: put the default action back and

@@ -7,7 +7,10 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <thread>
 
 #include "platform/windows/wide_text.h"
 
@@ -27,6 +30,15 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+int UsableProcessorCount() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return std::popcount(static_cast<unsigned long long>(process));
+  }
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace brimlo
