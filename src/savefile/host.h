@@ -94,6 +94,14 @@ struct Host {
   /// pread and pwrite calls.
   std::function<SpansDone(int fd, const FileSpan* spans, std::size_t count)> preadSpans;
   std::function<SpansDone(int fd, const FileSpan* spans, std::size_t count)> pwriteSpans;
+  /// Optional: copies up to count bytes of `from`, from its byte fromOffset
+  /// on, to `to` at its file position (which moves on), inside the system
+  /// (copy_file_range: no trip through the program, or a shared extent where
+  /// the file system has them). Returns the bytes copied, 0 at the end of
+  /// `from`, or -1 and errno; ENOSYS, EXDEV, EINVAL or EOPNOTSUPP before any
+  /// byte is copied mean the system cannot copy these files so. A host that
+  /// leaves it empty has its copies made of its own pread and write calls.
+  std::function<ssize_t(int from, std::int64_t fromOffset, int to, std::size_t count)> copyRange;
 };
 
 /// Reads (writes) the spans, in order: a batch of many through the host's

@@ -90,9 +90,22 @@ class BackupCopy {
       Fail(errno, HostOperation::kOpen, "creating the copy");
     }
 
-    std::vector<char> block(kCopyBlockSize);
+    // Inside the system where the host can; on any failure of that, the
+    // rest goes through the program, which tells a failed read from a
+    // failed write.
     std::int64_t done = 0;
-    while (done < size) {
+    bool ended = false;
+    while (host_.copyRange && done < size) {
+      const ssize_t copied = host_.copyRange(fd, done, copy_, static_cast<std::size_t>(size - done));
+      if (copied < 0 && errno == EINTR) continue;
+      if (copied <= 0) {
+        ended = copied == 0;  // the save shrank: the check after the copy tells
+        break;
+      }
+      done += copied;
+    }
+    std::vector<char> block(ended || done == size ? 0 : kCopyBlockSize);
+    while (!ended && done < size) {
       const auto want = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - done));
       const ssize_t got = host_.pread(fd, block.data(), want, done);
       if (got < 0 && errno == EINTR) continue;

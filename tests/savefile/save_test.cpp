@@ -119,6 +119,46 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
 }
 
+// The copy inside the system, or through the program where it cannot be
+// made there (no such call, a refusal before the first byte, a failure
+// halfway): the backup is whole each way.
+TEST_F(SaveTest, TheBackupIsWholeWhetherTheSystemCopiesItOrNot) {
+  const auto copyFailing = [](std::size_t after, int error) {
+    return [after, error](int from, std::int64_t offset, int to, std::size_t count) -> ssize_t {
+      if (static_cast<std::size_t>(offset) >= after) {
+        errno = error;
+        return -1;
+      }
+      Bytes block(std::min(count, after - static_cast<std::size_t>(offset)));
+      const ssize_t got = SystemHost().pread(from, block.data(), block.size(), offset);
+      if (got <= 0) return got;
+      return SystemHost().write(to, block.data(), static_cast<std::size_t>(got));
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<ssize_t(int, std::int64_t, int, std::size_t)> copyRange;
+  };
+  const Case cases[] = {
+      {"the system's own", SystemHost().copyRange},
+      {"none", nullptr},
+      {"refused at once", copyFailing(0, EXDEV)},
+      {"failing halfway", copyFailing(save_.size() / 2 + 3, EIO)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
+    Host host = SystemHost();
+    host.copyRange = c.copyRange;
+    Save save(SavePath(), host, true);
+    FoundPlayer player = RicherPlayer(save, 100);
+    EXPECT_TRUE(save.StoreChanged(player));
+    EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+    EXPECT_EQ(DirectoryEntries(Slot()), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
+  }
+}
+
 TEST_F(SaveTest, TheBackupLiesBesideTheSaveInWhateverCaseItHas) {
   EXPECT_EQ(Save(SavePath(), SystemHost(), true).BackupPath(), BackupPath());
   TempGameDirectory lower;

@@ -160,6 +160,18 @@ int Stat(const char* path, FileStatus& status) {
   return 0;
 }
 
+// copy_file_range where the system has it (Linux 4.5 on, FreeBSD 13 on).
+ssize_t CopyRange(int from, std::int64_t fromOffset, int to, std::size_t count) {
+#if defined(__linux__) || defined(__FreeBSD__)
+  off_t offset = static_cast<off_t>(fromOffset);
+  return ::copy_file_range(from, &offset, to, nullptr, count, 0);
+#else
+  (void)from, (void)fromOffset, (void)to, (void)count;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 int ReadDirectory(const char* path, std::vector<std::string>& names) {
   DIR* dir = ::opendir(path);
   if (dir == nullptr) return -1;
@@ -195,6 +207,7 @@ const Host& SystemHost() {
       [](int fd, const FileSpan* spans, std::size_t count) {
         return MappedSpans(fd, spans, count, Direction::kWrite);
       },
+      CopyRange,
   };
   return host;
 }

@@ -458,6 +458,7 @@ const Host& SystemHost() {
       ReadDirectory,
       {},
       {},
+      {},  // no copy inside the system: the backup goes through reads and writes
   };
   return host;
 }
