@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/record_jump.h"
 #include "found_record_lists.h"
 #include "items/item_browser.h"
+#include "monsters/monster_browser.h"
 #include "savefile/character_record.h"
 #include "savefile/item_record.h"
 
@@ -78,8 +78,7 @@ void BM_FindPassesOverEveryMonster(benchmark::State& state) {
   for (auto _ : state) {
     FoundRecordCursor<CharacterRecord> shown = FirstFoundRecordCursor(list);
     const bool found = FindFoundRecord(list, shown, [&](const MonsterList::Node& node) {
-      return ContainsIgnoringCase(node.record.edited.name, text) ||
-             ContainsIgnoringCase(node.record.edited.className, text);
+      return MonsterMatchesFind(node.record.edited, text);
     });
     benchmark::DoNotOptimize(found);
   }

@@ -39,6 +39,10 @@ void DrawMonsterScreen(Console& console, const FoundRecordCursor<CharacterRecord
 
 }  // namespace
 
+bool MonsterMatchesFind(const CharacterRecord& monster, std::string_view text) {
+  return ContainsIgnoringCase(monster.name, text) || ContainsIgnoringCase(monster.className, text);
+}
+
 void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
   FoundRecordCursor<CharacterRecord> shown = FirstFoundRecordCursor(list);
   const std::string allowed = MenuChoices(kCharacterScreenCount + kIdleKeys, kMenuRows, "0NPnp/#");
@@ -57,11 +61,9 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
         StepToPreviousFoundRecord(shown);
         break;
       case '/': {
-        // A monster is found by its name or its class.
         const std::string& text = AskFindText(console, jumps);
         const auto matches = [&](const MonsterList::Node& node) {
-          return ContainsIgnoringCase(node.record.edited.name, text) ||
-                 ContainsIgnoringCase(node.record.edited.className, text);
+          return MonsterMatchesFind(node.record.edited, text);
         };
         if (text.empty() || !FindFoundRecord(list, shown, matches)) jumps.message = "Not found: " + text;
         break;

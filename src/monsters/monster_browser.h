@@ -4,6 +4,7 @@
 // leaves with "0".
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "savefile/character_record.h"
@@ -26,5 +27,9 @@ void RunMonsterEditor(Console& console, Save& save);
 /// and "#" goes to a monster by its number (see console/record_jump.h).
 /// Changes stay in memory. `count` is the total shown.
 void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count);
+
+/// Whether "/" finds `text` in the monster: in its name or its class,
+/// letters compared without regard to case.
+bool MonsterMatchesFind(const CharacterRecord& monster, std::string_view text);
 
 }  // namespace brimlo

@@ -9,6 +9,7 @@
 #include "e2e_support.h"
 #include "generated_save.h"
 #include "items/item_classes.h"
+#include "monsters/monster_browser.h"
 #include "save_bytes.h"
 
 namespace brimlo::e2e {
@@ -141,7 +142,7 @@ TEST(MonsterFind, FindsByClassAndGoesToANumberAndEditsThere) {
   int byClass = 0;
   for (int number = 2; number <= kMonsters && byClass == 0; ++number) {
     const CharacterRecord& monster = save.monsters[static_cast<std::size_t>(number - 1)];
-    if (ContainsIgnoringCase(monster.name, className) || ContainsIgnoringCase(monster.className, className)) {
+    if (MonsterMatchesFind(monster, className)) {
       byClass = number;
     }
   }
