@@ -36,8 +36,8 @@ inline constexpr std::int32_t kScanViewReach = 4096;
 /// count, or a kernel.
 struct ScanOptions {
   /// 0: one per processor the process may use (its affinity mask), at most
-  /// kScanMaxThreads; one for a process pinned to one processor; a file of one range is
-  /// scanned by the calling thread alone.
+  /// kScanMaxThreads, so one for a process pinned to one processor; a file
+  /// of one range is scanned by the calling thread alone.
   int threads = 0;
   std::int32_t blockSize = kScanBlockSize;
   std::int32_t blocksPerRange = kScanBlocksPerRange;
