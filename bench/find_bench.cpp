@@ -65,7 +65,7 @@ void BM_FindPassesOverEveryItem(benchmark::State& state) {
   for (auto _ : state) {
     FoundRecordCursor<ItemRecord> shown = FirstFoundRecordCursor(list);
     const bool found = FindFoundRecord(list, shown, [&](const ItemList::Node& node) {
-      return ItemMatchesFind(node.record.edited, text);
+      return ItemMatchesFind(node.record.Shown(), text);
     });
     benchmark::DoNotOptimize(found);
   }
@@ -78,7 +78,7 @@ void BM_FindPassesOverEveryMonster(benchmark::State& state) {
   for (auto _ : state) {
     FoundRecordCursor<CharacterRecord> shown = FirstFoundRecordCursor(list);
     const bool found = FindFoundRecord(list, shown, [&](const MonsterList::Node& node) {
-      return MonsterMatchesFind(node.record.edited, text);
+      return MonsterMatchesFind(node.record.Shown(), text);
     });
     benchmark::DoNotOptimize(found);
   }

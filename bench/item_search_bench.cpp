@@ -149,7 +149,7 @@ std::string CompareFound(const ItemSave& save, ItemList& list, std::int32_t coun
   }
   std::size_t i = 0;
   for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node, ++i) {
-    if (i >= save.items.size() || node->key != save.anchors[i] || !(node->record.loaded == save.items[i])) {
+    if (i >= save.items.size() || node->key != save.anchors[i] || !(node->record.Loaded() == save.items[i])) {
       return "item " + std::to_string(i) + " at " + std::to_string(node->key) + " is not the one placed";
     }
   }
@@ -281,8 +281,8 @@ WriteBackLists MakeWriteBackLists(const ItemSave& save) {
   for (std::size_t i = 0; i < save.items.size(); ++i) {
     ItemRecord flipped = save.items[i];
     flipped.quality ^= 1;
-    InsertFoundRecord(lists.forward, save.anchors[i], save.items[i])->record.edited = flipped;
-    InsertFoundRecord(lists.backward, save.anchors[i], flipped)->record.edited = save.items[i];
+    InsertFoundRecord(lists.forward, save.anchors[i], save.items[i])->record.Edited() = flipped;
+    InsertFoundRecord(lists.backward, save.anchors[i], flipped)->record.Edited() = save.items[i];
   }
   return lists;
 }
@@ -327,7 +327,7 @@ void BM_ItemWriteBack(benchmark::State& state) {
   for (auto node = FirstFoundRecord(found); allWritten && node->key != kFoundRecordTailKey; ++node, ++i) {
     ItemRecord expected = save.items[i];
     if (flipped) expected.quality ^= 1;
-    allWritten = node->record.loaded == expected;
+    allWritten = node->record.Loaded() == expected;
   }
   if (flipped) WriteBackItemList(save.writeBackPath, lists.backward);
   if (!allWritten) state.SkipWithError("the items read back are not the ones written");
@@ -490,7 +490,7 @@ void BM_MonsterSearch(benchmark::State& state) {
     bool same = count == static_cast<std::int32_t>(save.monsters.size());
     std::size_t i = 0;
     for (auto node = FirstFoundRecord(list); same && node->key != kFoundRecordTailKey; ++node, ++i) {
-      same = i < save.monsters.size() && node->key == save.anchors[i] && node->record.loaded == save.monsters[i];
+      same = i < save.monsters.size() && node->key == save.anchors[i] && node->record.Loaded() == save.monsters[i];
     }
     if (!same || i != save.monsters.size()) {
       state.SkipWithError("the search did not find the monsters placed");

@@ -219,7 +219,7 @@ std::string CompareList(FoundRecordList<Payload>& list, std::int32_t count, cons
   }
   std::size_t i = 0;
   for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node, ++i) {
-    if (i >= records.size() || node->key != anchors[i] || !(node->record.loaded == records[i])) {
+    if (i >= records.size() || node->key != anchors[i] || !(node->record.Loaded() == records[i])) {
       return "record " + std::to_string(i) + " at " + std::to_string(node->key) + " is not the one placed";
     }
   }

@@ -140,15 +140,15 @@ std::uint8_t IdentifiedMagicType(const ItemRecord& item) {
 
 void IdentifyAllItems(ItemList& list) {
   for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
-    ItemRecord& item = node->record.edited;
-    item.idByte = IdentifiedMagicType(item);
+    const std::uint8_t identified = IdentifiedMagicType(node->record.Shown());
+    if (identified != node->record.Shown().idByte) node->record.Edited().idByte = identified;
   }
 }
 
 void RepairAllItems(ItemList& list) {
   for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
-    ItemRecord& item = node->record.edited;
-    item.quality = item.maxQuality;
+    const ItemRecord& item = node->record.Shown();
+    if (item.quality != item.maxQuality) node->record.Edited().quality = item.maxQuality;
   }
 }
 
@@ -157,17 +157,21 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
   const std::string allowed = MenuChoices(kItemScreenKeys) + "/#";
   RecordJumps jumps;
   for (;;) {
-    ItemRecord& item = shown.node->record.edited;
-    DrawItemScreen(console, item, shown.number, count, HasNextFoundRecord(shown.node),
+    KeptRecord<ItemRecord>& kept = shown.node->record;
+    DrawItemScreen(console, kept.Shown(), shown.number, count, HasNextFoundRecord(shown.node),
                    HasPreviousFoundRecord(shown.node));
     WriteRecordJumpLines(console, jumps);
     const char choice = ToUpperChoice(ReadMenuChoice(console, allowed));
+    // The shown item's copy to edit; a choice that leaves it as loaded
+    // keeps no copy (Settle below).
+    ItemRecord& item = kept.Edited();
     switch (choice) {
       case '0':
+        kept.Settle();
         return;
       case '1': {
         GotoXY(console, kValueColumn, kNameRow);
-        std::string name = item.name;
+        std::string name = item.name.str();
         EditTextField(console, 32, name);
         // An empty name is not taken: the item scan finds an item by the
         // first character of its name, so it would be lost to it.
@@ -220,7 +224,7 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
         break;
       case '/': {
         const std::string& text = AskFindText(console, jumps);
-        const auto matches = [&](const ItemList::Node& node) { return ItemMatchesFind(node.record.edited, text); };
+        const auto matches = [&](const ItemList::Node& node) { return ItemMatchesFind(node.record.Shown(), text); };
         if (text.empty() || !FindFoundRecord(list, shown, matches)) jumps.message = "Not found: " + text;
         break;
       }
@@ -247,6 +251,7 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
                                                                              kFirstEnchantmentMenuRow)]);
         break;
     }
+    kept.Settle();
   }
 }
 

@@ -17,7 +17,7 @@ constexpr std::size_t kIdleKeys = 2;
 
 void DrawMonsterScreen(Console& console, const FoundRecordCursor<CharacterRecord>& shown,
                        std::int32_t count) {
-  const CharacterRecord& monster = shown.node->record.edited;
+  const CharacterRecord& monster = shown.node->record.Shown();
   ClearScreen(console);
   WriteTitleLine(console);
   WriteLine(console, " ");
@@ -63,7 +63,7 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
       case '/': {
         const std::string& text = AskFindText(console, jumps);
         const auto matches = [&](const MonsterList::Node& node) {
-          return MonsterMatchesFind(node.record.edited, text);
+          return MonsterMatchesFind(node.record.Shown(), text);
         };
         if (text.empty() || !FindFoundRecord(list, shown, matches)) jumps.message = "Not found: " + text;
         break;
@@ -75,7 +75,8 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
         break;
       }
       default:  // 1 to 7 open a character screen on the monster; 8 and 9 only redraw
-        RunCharacterScreen(console, choice, shown.node->record.edited);
+        RunCharacterScreen(console, choice, shown.node->record.Edited());
+        shown.node->record.Settle();
         break;
     }
   }

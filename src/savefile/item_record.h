@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "savefile/record_fields.h"
+#include "savefile/record_text.h"
 #include "savefile/save_file.h"
 
 namespace brimlo {
@@ -23,7 +24,7 @@ inline constexpr std::uint8_t kShelfItemTag = 0x2B;  // "+": on a store shelf
 /// Every field lies at a fixed distance from the record's anchor, the first
 /// character of the name; the record covers anchor to anchor + 106.
 struct ItemRecord {
-  std::string name;                // +0, a 32-byte field
+  RecordText name;                 // +0, a 32-byte field
   std::int16_t itemClass = 0;      // +32
   std::int16_t itemSubtype = 0;    // +34
   std::int32_t itemValue = 0;      // +36

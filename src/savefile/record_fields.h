@@ -27,8 +27,10 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "savefile/record_text.h"
 #include "savefile/save_file.h"
 
 namespace brimlo {
@@ -42,6 +44,7 @@ struct FieldReader {
   /// A zero-terminated text as SaveFile::ReadText reads it; width is the
   /// store's.
   void Text(std::string& text, int /*width*/) { text = file.ReadText(); }
+  void Text(RecordText& text, int /*width*/) { text = file.ReadText(); }
   void Long(std::int32_t& value) { value = file.ReadLong(); }
   void Word(std::int16_t& value) { value = static_cast<std::int16_t>(file.ReadWord()); }
   void Word(std::uint16_t& value) { value = file.ReadWord(); }
@@ -69,20 +72,8 @@ struct FileBytesReader {
   void Seek(RecordOffset offset) { at_ = std::int64_t{anchor} + offset - view.first; }
   /// As SaveFile::ReadText: the first byte whatever it is, then bytes up to
   /// a zero byte (consumed); at most 255 characters kept.
-  void Text(std::string& text, int /*width*/) {
-    const auto size = static_cast<std::int64_t>(view.bytes.size());
-    if (at_ >= 0 && at_ + 1 < size) {
-      const std::uint8_t* first = view.bytes.data() + at_;
-      if (const void* zero = std::memchr(first + 1, 0, static_cast<std::size_t>(size - at_ - 1))) {
-        const std::int64_t length = static_cast<const std::uint8_t*>(zero) - first;
-        text.assign(reinterpret_cast<const char*>(first), static_cast<std::size_t>(std::min<std::int64_t>(length, 255)));
-        at_ += length + 1;
-        return;
-      }
-    }
-    pastView = true;
-    text.clear();
-  }
+  void Text(std::string& text, int /*width*/) { text = TakeText(); }
+  void Text(RecordText& text, int /*width*/) { text = TakeText(); }
   void Long(std::int32_t& value) {
     const std::uint8_t* b = Take(4);
     value = static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
@@ -99,6 +90,22 @@ struct FileBytesReader {
   void Byte(std::uint8_t& value) { value = *Take(1); }
 
  private:
+  // The text at the position, as SaveFile::ReadText reads it, or an empty
+  // one when its zero byte is not in the view.
+  std::string_view TakeText() {
+    const auto size = static_cast<std::int64_t>(view.bytes.size());
+    if (at_ >= 0 && at_ + 1 < size) {
+      const std::uint8_t* first = view.bytes.data() + at_;
+      if (const void* zero = std::memchr(first + 1, 0, static_cast<std::size_t>(size - at_ - 1))) {
+        const std::int64_t length = static_cast<const std::uint8_t*>(zero) - first;
+        at_ += length + 1;
+        return {reinterpret_cast<const char*>(first), static_cast<std::size_t>(std::min<std::int64_t>(length, 255))};
+      }
+    }
+    pastView = true;
+    return {};
+  }
+
   // The count bytes from the position on, or zeros when they are not all
   // in the view.
   const std::uint8_t* Take(std::int64_t count) {
@@ -132,7 +139,7 @@ class FieldWriter {
 
   void Seek(RecordOffset offset) { at_ = offset; }
   /// The text, then zeros up to width + 1 bytes (SaveFile::WriteText).
-  void Text(const std::string& text, int width) {
+  void Text(std::string_view text, int width) {
     const auto padded = std::max<std::int64_t>(static_cast<std::int64_t>(text.size()), std::int64_t{width} + 1);
     if (std::uint8_t* bytes = Lay(padded)) {
       std::memcpy(bytes, text.data(), text.size());
@@ -252,7 +259,7 @@ struct SpanRecorder {
 
   void Seek(RecordOffset offset) { at_ = anchor + offset; }
   /// The text, then zeros up to width + 1 bytes (SaveFile::WriteText).
-  void Text(const std::string& text, int width) {
+  void Text(std::string_view text, int width) {
     Take(std::max<RecordOffset>(static_cast<RecordOffset>(text.size()), width + 1));
   }
   void Long(std::int32_t) { Take(4); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "base/defer_interrupts.h"
@@ -54,6 +55,23 @@ auto* FindKnown(Known& known, RecordOffset trigger) {
   auto at = std::lower_bound(known.begin(), known.end(), trigger,
                              [](const auto& entry, RecordOffset t) { return entry.trigger < t; });
   return at != known.end() && at->trigger == trigger ? &*at : nullptr;
+}
+
+// The pattern bytes a record found at a trigger of triggerByte, named name,
+// is taken to have had there: the trigger, three zeros, then the name's
+// first characters with zeros after them. A search keeps the bytes it read
+// only for a record whose bytes were other than these.
+PatternBytes ImpliedPattern(std::uint8_t triggerByte, std::string_view name) {
+  PatternBytes bytes{};
+  bytes[0] = triggerByte;
+  const std::size_t length = std::min<std::size_t>(name.size(), kRecordPatternLength - kAnchorAfterTrigger);
+  std::memcpy(bytes.data() + kAnchorAfterTrigger, name.data(), length);
+  return bytes;
+}
+PatternBytes ImpliedPattern(const ItemRecord& item) { return ImpliedPattern(item.ownerTag, item.name); }
+PatternBytes ImpliedPattern(const CharacterRecord& monster) {
+  static_assert(kMonsterPattern.triggerCount == 1, "a monster's trigger byte is the pattern's one");
+  return ImpliedPattern(kMonsterPattern.triggers[0], monster.name);
 }
 
 // The backup's copy under way: the slot directory's descriptor and the
@@ -198,7 +216,8 @@ void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
   if (st.device != identity_->device || st.file != identity_->file) FailChanged(file, "another file is there now");
 }
 
-void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
+template <typename Implied>
+void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, Implied holdsImplied,
                                const std::vector<RecordOffset>& anchors) {
   // The patterns are read a batch at a time into buffers of a fixed size.
   constexpr std::size_t kBatch = 16 * 1024;
@@ -216,11 +235,11 @@ void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const
     const std::size_t read = file.ReadSpans(spans).whole;
     for (std::size_t i = 0; i < count; ++i) {
       const RecordOffset anchor = anchors[first + i];
-      // A record the run found is checked against the bytes it knows there;
-      // one it did not find (nothing in the program stores such a one)
-      // against the pattern.
+      // Each record is checked against the bytes the run knows there: those
+      // the search kept, with the run's writes laid over them, or else those
+      // its record as loaded implies (holdsImplied(index, bytes)).
       const KnownPattern* entry = i < read ? FindKnown(known, TriggerOfAnchor(anchor)) : nullptr;
-      if (i >= read || (entry ? entry->bytes != bytes[i] : !MatchesRecordPattern(pattern, bytes[i].data()))) {
+      if (i >= read || !(entry ? entry->bytes == bytes[i] : holdsImplied(first + i, bytes[i]))) {
         FailChanged(file, "no record is at byte " + std::to_string(anchor) + " any more");
       }
     }
@@ -237,57 +256,49 @@ void Save::BackUp(SaveFile& file) {
 }
 
 // Keeps the run's own knowledge of the patterns up with its writes: each
-// run of bytes written is laid over the known patterns it covers. Runs come
-// mostly in ascending order, so each list is walked on from where the last
-// run left it.
-void Save::WatchOwnWrites(SaveFile& file) {
-  struct Walk {
-    KnownPatterns* known;
-    std::size_t next = 0;  // the first entry whose pattern may end after the last run's start
-  };
-  std::vector<Walk> walks;
+// run of bytes written is laid over the known patterns it covers. A record
+// of the list being stored whose pattern a run reaches gets its bytes kept
+// first (see ImpliedPattern), so what the run wrote there is known too.
+void Save::WatchOwnWrites(SaveFile& file, const StoredList& stored) {
+  std::vector<KnownPatterns*> lists;
   for (KnownPatterns* known : {&knownPlayer_, &knownItems_, &knownMonsters_}) {
-    if (!known->empty()) walks.push_back({known});
+    if (!known->empty() || known == stored.known) lists.push_back(known);
   }
-  file.WatchWrites([walks](RecordOffset at, const std::uint8_t* bytes, std::size_t count) mutable {
+  const auto firstAtOrAfter = [](KnownPatterns& known, RecordOffset trigger) {
+    return std::lower_bound(known.begin(), known.end(), trigger,
+                            [](const KnownPattern& e, RecordOffset t) { return e.trigger < t; });
+  };
+  file.WatchWrites([lists, stored, firstAtOrAfter](RecordOffset at, const std::uint8_t* bytes, std::size_t count) {
     const RecordOffset from = at - kRecordPatternLength + 1;  // the first trigger whose pattern reaches the run
     const RecordOffset to = at + static_cast<RecordOffset>(count);
-    for (Walk& walk : walks) {
-      KnownPatterns& known = *walk.known;
-      std::size_t& i = walk.next;
-      if (i > 0 && known[i - 1].trigger >= from) {
-        i = static_cast<std::size_t>(std::lower_bound(known.begin(), known.end(), from,
-                                                      [](const KnownPattern& e, RecordOffset t) {
-                                                        return e.trigger < t;
-                                                      }) -
-                                     known.begin());
-      }
-      while (i < known.size() && known[i].trigger < from) ++i;
-      for (std::size_t k = i; k < known.size() && known[k].trigger < to; ++k) {
-        const RecordOffset first = std::max(at, known[k].trigger);
-        const RecordOffset end = std::min(to, known[k].trigger + kRecordPatternLength);
-        std::memcpy(known[k].bytes.data() + (first - known[k].trigger), bytes + (first - at),
+    if (stored.known != nullptr) stored.keepImplied(from, to);
+    for (KnownPatterns* list : lists) {
+      KnownPatterns& known = *list;
+      for (auto entry = firstAtOrAfter(known, from); entry != known.end() && entry->trigger < to; ++entry) {
+        const RecordOffset first = std::max(at, entry->trigger);
+        const RecordOffset end = std::min(to, entry->trigger + kRecordPatternLength);
+        std::memcpy(entry->bytes.data() + (first - entry->trigger), bytes + (first - at),
                     static_cast<std::size_t>(end - first));
       }
     }
   });
 }
 
-template <typename Write>
-void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, const RecordPattern& pattern,
-                 Write write) {
+template <typename Implied, typename Write>
+void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, Implied holdsImplied,
+                 const StoredList& stored, Write write) {
   if (anchors.empty()) return;
   const DeferInterrupts wholeStore;
   SaveFile file(host_);
   OpenChecked(file);
-  RequireKnownRecords(file, known, pattern, anchors);
+  RequireKnownRecords(file, known, holdsImplied, anchors);
   if (backUp_ && !backedUp_) {
     BackUp(file);
     backedUp_ = true;
   }
   RequireUnchanged(file, true);
   try {
-    WatchOwnWrites(file);
+    WatchOwnWrites(file, stored);
     write(file);
     identity_ = file.Identity("Close");
     file.Close();
@@ -326,7 +337,13 @@ List Save::FindRecords(KnownPatterns& knownInto, Search search) {
   OpenChecked(file);
   List list;
   KnownPatterns known;
-  search(file, list, [&](RecordOffset trigger, const PatternBytes& bytes) { known.push_back({trigger, bytes}); });
+  search(file, list, [&](RecordOffset trigger, const PatternBytes& bytes) {
+    // The record just added is the last one before the tail.
+    const auto& added = *std::prev(list.nodes.end(), 2);
+    if (added.key != AnchorOfTrigger(trigger) || bytes != ImpliedPattern(added.record.Loaded())) {
+      known.push_back({trigger, bytes});
+    }
+  });
   identity_ = file.Identity("Close");
   file.Close();
   knownInto = std::move(known);
@@ -347,14 +364,19 @@ MonsterList Save::FindMonsters(const ScanProgress& progress, const ScanOptions& 
 
 bool Save::StoreChanged(const FoundPlayer& player) {
   if (!player.record.Changed()) return false;
-  Store({player.anchor}, knownPlayer_, kPlayerPattern,
-        [&](SaveFile& file) { StoreCharacterRecord(file, player.anchor, player.record.edited); });
+  // The player's pattern bytes are always kept; a player this run did not
+  // find (nothing in the program stores such a one) must hold the pattern.
+  const RecordOffset anchor = player.anchor;
+  const auto holdsPattern = [](std::size_t, const PatternBytes& bytes) {
+    return MatchesRecordPattern(kPlayerPattern, bytes.data());
+  };
+  Store({anchor}, knownPlayer_, holdsPattern, StoredList{},
+        [&](SaveFile& file) { StoreCharacterRecord(file, anchor, player.record.Shown()); });
   return true;
 }
 
 template <typename Payload, typename Spans, typename StoreRecord>
-int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& known, const RecordPattern& pattern,
-                    Spans spans, StoreRecord store) {
+int Save::StoreList(const FoundRecordList<Payload>& list, KnownPatterns& known, Spans spans, StoreRecord store) {
   std::vector<const typename FoundRecordList<Payload>::Node*> nodes;
   nodes.reserve(list.nodes.size());
   std::vector<ByteSpan> mine;
@@ -367,7 +389,7 @@ int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& k
     for (const ByteSpan& span : mine) first = std::min(first, span.from);
     for (std::size_t k = nodes.size(); k-- > 0 && nodes[k]->key + kRecordReachAfter > first;) {
       theirs.clear();
-      spans(nodes[k]->key, nodes[k]->record.edited, theirs);
+      spans(nodes[k]->key, nodes[k]->record.Shown(), theirs);
       for (const ByteSpan& t : theirs) {
         for (const ByteSpan& m : mine) {
           if (m.from < t.to && t.from < m.to) return true;
@@ -387,29 +409,46 @@ int Save::StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& k
     // them as writing every record from first to last would.
     if (nodes.empty() || nodes.back()->key + kRecordReachAfter <= node.key - kRecordReachBefore) continue;
     mine.clear();
-    spans(node.key, node.record.edited, mine);
+    spans(node.key, node.record.Shown(), mine);
     if (!mine.empty() && overlapsChosen()) nodes.push_back(&node);
   }
   std::vector<RecordOffset> anchors;
   anchors.reserve(nodes.size());
   for (const auto* node : nodes) anchors.push_back(node->key);
-  Store(anchors, known, pattern, [&](SaveFile& file) {
+  const auto holdsImplied = [&](std::size_t i, const PatternBytes& bytes) {
+    return ImpliedPattern(nodes[i]->record.Loaded()) == bytes;
+  };
+  // Keeps the implied bytes of each record whose trigger lies in [from, to).
+  const auto keepImplied = [&](RecordOffset from, RecordOffset to) {
+    auto node = std::lower_bound(list.nodes.begin(), list.nodes.end(), AnchorOfTrigger(from),
+                                 [](const auto& n, RecordOffset key) { return n.key < key; });
+    for (; node != list.nodes.end() && node->key < AnchorOfTrigger(to); ++node) {
+      if (node->key == kFoundRecordTailKey) break;
+      const RecordOffset trigger = TriggerOfAnchor(node->key);
+      auto at = std::lower_bound(known.begin(), known.end(), trigger,
+                                 [](const KnownPattern& e, RecordOffset t) { return e.trigger < t; });
+      if (at == known.end() || at->trigger != trigger) {
+        known.insert(at, {trigger, ImpliedPattern(node->record.Loaded())});
+      }
+    }
+  };
+  Store(anchors, known, holdsImplied, StoredList{&known, keepImplied}, [&](SaveFile& file) {
     // The nodes lie apart in memory: each is asked for a few records ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       if (i + kAhead < nodes.size()) __builtin_prefetch(nodes[i + kAhead]);
-      store(file, nodes[i]->key, nodes[i]->record.edited);
+      store(file, nodes[i]->key, nodes[i]->record.Shown());
     }
   });
   return static_cast<int>(nodes.size());
 }
 
 int Save::StoreChanged(const ItemList& items) {
-  return StoreList(items, knownItems_, kItemPattern, ItemRecordSpans, StoreItemRecord);
+  return StoreList(items, knownItems_, ItemRecordSpans, StoreItemRecord);
 }
 
 int Save::StoreChanged(const MonsterList& monsters) {
-  return StoreList(monsters, knownMonsters_, kMonsterPattern, CharacterRecordSpans,
+  return StoreList(monsters, knownMonsters_, CharacterRecordSpans,
                    [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
                      StoreCharacterRecord(file, anchor, monster);
                    });

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,30 +83,41 @@ class Save {
   std::string BackupPath() const;
 
  private:
-  /// A record's pattern bytes as this run knows them, by its trigger.
+  /// A record's pattern bytes as this run knows them, by its trigger. A
+  /// search keeps only those other than its record implies (a name's field
+  /// with more after its zero byte, say); for the rest the record as loaded
+  /// tells them, until a write of the run reaches them.
   struct KnownPattern {
     RecordOffset trigger;
     PatternBytes bytes;
   };
   using KnownPatterns = std::vector<KnownPattern>;  // ascending triggers
+  /// The list a store writes: its kept patterns, and keepImplied(from, to),
+  /// which keeps the implied bytes of its records whose triggers lie in
+  /// [from, to) before a write reaches them.
+  struct StoredList {
+    KnownPatterns* known = nullptr;
+    std::function<void(RecordOffset from, RecordOffset to)> keepImplied;
+  };
 
   /// Opens and checks the save, runs search(file, list, note) with note
-  /// taking each hit's pattern bytes, keeps them in knownInto, closes.
+  /// keeping each hit's pattern bytes unless its record implies them,
+  /// closes.
   template <typename List, typename Search>
   List FindRecords(KnownPatterns& knownInto, Search search);
   template <typename Payload, typename Spans, typename StoreRecord>
-  int StoreList(const FoundRecordList<Payload>& list, const KnownPatterns& known, const RecordPattern& pattern,
-                Spans spans, StoreRecord store);
-  template <typename Write>
-  void Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, const RecordPattern& pattern,
-             Write write);
+  int StoreList(const FoundRecordList<Payload>& list, KnownPatterns& known, Spans spans, StoreRecord store);
+  template <typename Implied, typename Write>
+  void Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, Implied holdsImplied,
+             const StoredList& stored, Write write);
 
   void OpenChecked(SaveFile& file);
   void RequireUnchanged(SaveFile& file, bool checkPath);
-  void RequireKnownRecords(SaveFile& file, const KnownPatterns& known, const RecordPattern& pattern,
+  template <typename Implied>
+  void RequireKnownRecords(SaveFile& file, const KnownPatterns& known, Implied holdsImplied,
                            const std::vector<RecordOffset>& anchors);
   void BackUp(SaveFile& file);
-  void WatchOwnWrites(SaveFile& file);
+  void WatchOwnWrites(SaveFile& file, const StoredList& stored);
   [[noreturn]] void FailChanged(SaveFile& file, const std::string& why);
 
   std::string path_;

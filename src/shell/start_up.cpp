@@ -85,7 +85,7 @@ int RunStartUp(Console& console, const Host& host, const StartUpOptions& options
     return 0;
   }
   ClearScreen(console);
-  RunMainMenu(console, save, player->record.edited);
+  RunMainMenu(console, save, player->record.Edited());
   save.StoreChanged(*player);
   return 0;
 }

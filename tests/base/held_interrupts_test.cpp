@@ -46,7 +46,7 @@ void WriteText(int fd, const std::string& text) {
   try {
     std::optional<FoundPlayer> player = save.FindPlayer({});
     if (!player) WriteText(report, "no player found\n");
-    player->record.edited.gold = 5007;
+    player->record.Edited().gold = 5007;
     save.StoreChanged(*player);
     WriteText(report, "the store did not fail\n");
   } catch (const RuntimeError& error) {

@@ -357,7 +357,7 @@ TEST(ItemScreen, NextAndPreviousStopAtTheEnds) {
     ItemList list = MakeList(items);
     const Console console = BrowseUntilKeysEnd(list, c.keys);
     ExpectRows(console, 2, {"Item number   " + std::to_string(c.number) + " out of   3  Item is owned by Player",
-                            "1. Name         " + items[static_cast<std::size_t>(c.number - 1)].name});
+                            "1. Name         " + items[static_cast<std::size_t>(c.number - 1)].name.str()});
     EXPECT_EQ(Edited(list), items);
   }
 }

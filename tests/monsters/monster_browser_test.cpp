@@ -278,7 +278,7 @@ TEST(MonsterScreen, EachCharacterScreenEditsOnlyTheMonsterShown) {
     ExpectRows(console, 3, {"Monster number   2 out of   3", "Name:      " + expected[1].name + " "});
     auto node = FirstFoundRecord(list);
     for (const CharacterRecord& monster : monsters) {
-      EXPECT_EQ(node->record.loaded, monster) << "as loaded, at " << node->key;
+      EXPECT_EQ(node->record.Loaded(), monster) << "as loaded, at " << node->key;
       ++node;
     }
   }

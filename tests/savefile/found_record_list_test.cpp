@@ -24,7 +24,7 @@ List ListOf(const std::vector<RecordOffset>& keys) {
 // Every node from the head to the tail: its key and its payload.
 std::vector<std::pair<RecordOffset, int>> NodesOf(const List& list) {
   std::vector<std::pair<RecordOffset, int>> nodes;
-  for (const auto& node : list.nodes) nodes.emplace_back(node.key, node.record.edited);
+  for (const auto& node : list.nodes) nodes.emplace_back(node.key, node.record.Shown());
   return nodes;
 }
 
@@ -72,8 +72,8 @@ TEST(FoundRecordListTest, InsertReturnsTheNewNodeHoldingItsOwnCopy) {
   List list = ListOf({10, 30});
   const auto node = InsertFoundRecord(list, 20, 99);
   EXPECT_EQ(node->key, 20);
-  EXPECT_EQ(node->record.loaded, 99);
-  EXPECT_EQ(node->record.edited, 99);
+  EXPECT_EQ(node->record.Loaded(), 99);
+  EXPECT_EQ(node->record.Shown(), 99);
   EXPECT_FALSE(node->record.Changed());
   EXPECT_EQ(std::prev(node)->key, 10);
   EXPECT_EQ(std::next(node)->key, 30);
@@ -97,7 +97,7 @@ TEST(FoundRecordListTest, LocateGivesTheFirstNodeNotLessThanTheKey) {
     const auto [node, equal] = LocateFoundRecord(list, c.key);
     EXPECT_EQ(node->key, c.nodeKey) << c.key;
     if (c.payload >= 0) {
-      EXPECT_EQ(node->record.edited, c.payload) << c.key;
+      EXPECT_EQ(node->record.Shown(), c.payload) << c.key;
     }
     EXPECT_EQ(equal, c.equal) << c.key;
   }
@@ -126,11 +126,11 @@ TEST(FoundRecordListTest, NextAndPreviousStopAtTheEnds) {
 TEST(FoundRecordListTest, WriteBackStoresOnlyChangedRecordsFirstToLast) {
   List list = ListOf({400, 100, 300, 200, 500});
   auto record = [&](RecordOffset key) -> KeptRecord<int>& { return LocateFoundRecord(list, key).first->record; };
-  record(500).edited = 55;
-  record(100).edited = 11;
-  record(300).edited = 33;
-  record(400).edited = 77;
-  record(400).edited = record(400).loaded;  // changed back: as loaded again
+  record(500).Edited() = 55;
+  record(100).Edited() = 11;
+  record(300).Edited() = 33;
+  record(400).Edited() = 77;
+  record(400).Edited() = record(400).Loaded();  // changed back: as loaded again
 
   std::vector<std::pair<RecordOffset, int>> stored;
   const int count = WriteBackFoundRecords(list, [&](RecordOffset key, const int& r) { stored.emplace_back(key, r); });

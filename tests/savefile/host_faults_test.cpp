@@ -72,7 +72,7 @@ StoreScenario PlayerStore() {
   const GeneratedSave generated = GenerateSave(recipe);
   const RecordOffset anchor = generated.playerAnchor;
   auto kept = std::make_shared<FoundPlayer>(FoundPlayer{anchor, KeptRecord<CharacterRecord>(recipe.player)});
-  CharacterRecord& edited = kept->record.edited;
+  CharacterRecord& edited = kept->record.Edited();
   edited.name = "Lyra the Bold";
   edited.className = "Nightblade";
   edited.gold += 5000;
@@ -107,7 +107,7 @@ StoreScenario ItemWriteBack(TempGameDirectory& dir) {
   int index = 0;
   for (auto node = FirstFoundRecord(*list); node->key != kFoundRecordTailKey; ++node, ++index) {
     if (index % 4 != 0) continue;
-    ItemRecord& edited = node->record.edited;
+    ItemRecord& edited = node->record.Edited();
     edited.name = "Tested blade " + std::to_string(index);
     edited.itemValue += 1000 + index;
     edited.enchantments[0] = 0x1234 + index;
@@ -424,7 +424,7 @@ TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMay
     int index = 0;
     for (auto node = FirstFoundRecord(items); node->key != kFoundRecordTailKey; ++node, ++index) {
       if (index % 3 != 0) continue;
-      ItemRecord& item = node->record.edited;
+      ItemRecord& item = node->record.Edited();
       item.name = "Round " + std::to_string(round) + " blade " + std::to_string(index);
       item.itemValue += 1000 * round + index;
       item.enchantments[1] = 0x100 * round + index;

@@ -127,19 +127,19 @@ TEST_F(ItemRecordTest, ChangedItemWritesItsNameFieldAndFieldsOnly) {
       {"a shorter name", [](ItemRecord& r) { r.name = "Axe"; }},
       {"a longer name", [](ItemRecord& r) { r.name = "Dagger of the Silver Moon"; }},
       {"a 32-character name", [](ItemRecord& r) { r.name = std::string(32, 'W'); }},
-      {"an empty name", [](ItemRecord& r) { r.name.clear(); }},
+      {"an empty name", [](ItemRecord& r) { r.name = ""; }},
       {"empty enchantment slots", [](ItemRecord& r) { r.enchantments.fill(kEmptyEnchantment); }},
       {"the owner tag only", [](ItemRecord& r) { r.ownerTag = kOwnedItemTag; }},
   };
   for (const Case& c : cases) {
     Write(original_);
     KeptRecord<ItemRecord> kept(Load());
-    ASSERT_EQ(kept.loaded.ownerTag, kShelfItemTag);
-    c.edit(kept.edited);
+    ASSERT_EQ(kept.Loaded().ownerTag, kShelfItemTag);
+    c.edit(kept.Edited());
     EXPECT_TRUE(StoreIfChanged(path_, kAnchor, kept, StoreItemRecord)) << c.what;
     SaveBuilder expected(0);
     expected.Data() = original_;
-    expected.Item(kAnchor, FieldsOf(kept.edited), kShelfItemTrigger);  // the shelf trigger as it was
+    expected.Item(kAnchor, FieldsOf(kept.Edited()), kShelfItemTrigger);  // the shelf trigger as it was
     EXPECT_EQ(Contents(), expected.Data()) << c.what;
   }
 }

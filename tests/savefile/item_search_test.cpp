@@ -40,8 +40,8 @@ class ItemSearchTest : public ::testing::Test {
     found.count = SearchItemRecords(file_, list_, [&](RecordOffset figure) { figures_.push_back(figure); });
     for (auto node = FirstFoundRecord(list_); node->key != kFoundRecordTailKey; ++node) {
       found.anchors.push_back(node->key);
-      found.tags.push_back(node->record.edited.ownerTag);
-      found.names.push_back(node->record.edited.name);
+      found.tags.push_back(node->record.Shown().ownerTag);
+      found.names.push_back(node->record.Shown().name.str());
       EXPECT_FALSE(node->record.Changed()) << node->key;
     }
     EXPECT_EQ(found.count, static_cast<std::int32_t>(found.anchors.size()));
@@ -188,7 +188,7 @@ TEST_F(ItemSearchTest, ListHoldsEveryItemInFileOrderAsLoaded) {
   ASSERT_EQ(found.anchors, (std::vector<RecordOffset>{2004, 2200, static_cast<RecordOffset>(edge + 2)}));
   auto node = FirstFoundRecord(list_);
   for (const Placed& p : placed) {
-    EXPECT_EQ(node->record.loaded, RecordOf(p.fields, p.trigger)) << p.anchor;
+    EXPECT_EQ(node->record.Loaded(), RecordOf(p.fields, p.trigger)) << p.anchor;
     ++node;
   }
   EXPECT_EQ(node->key, kFoundRecordTailKey);
@@ -288,14 +288,14 @@ TEST_F(ItemSearchTest, WriteBackStoresTheChangedItemsOnly) {
   found = Search(save);
   auto first = FirstFoundRecord(list_);
   auto third = std::next(first, 2);
-  first->record.edited.quality = 1;
-  third->record.edited.name = "Shield";
-  third->record.edited.weight = -5;
+  first->record.Edited().quality = 1;
+  third->record.Edited().name = "Shield";
+  third->record.Edited().weight = -5;
   EXPECT_EQ(WriteBackFoundRecords(list_, store), 2);
   file_.Close();
   SaveBuilder expected = save;
-  expected.Item(1004, FieldsOf(first->record.edited), kOwnedItemTrigger);
-  expected.Item(6000, FieldsOf(third->record.edited), kShelfItemTrigger);
+  expected.Item(1004, FieldsOf(first->record.Edited()), kOwnedItemTrigger);
+  expected.Item(6000, FieldsOf(third->record.Edited()), kShelfItemTrigger);
   EXPECT_EQ(Contents(), expected.Data());
 }
 

@@ -38,18 +38,26 @@ TEST(KeptRecordTest, OnlyAChangedRecordIsStoredAndThenAsItsStoreWritesIt) {
   EXPECT_EQ(stores, 0);
   EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), save.Data());
 
-  kept.edited.gold += 7;
+  kept.Edited().gold += 7;
   EXPECT_TRUE(kept.Changed());
   EXPECT_TRUE(StoreIfChanged(path, kAnchor, kept, countingStore));
   EXPECT_EQ(stores, 1);
   SaveBuilder expected = save;
-  expected.Character(kAnchor, kept.edited);
+  expected.Character(kAnchor, kept.Edited());
   EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), expected.Data());
-  EXPECT_EQ(kept.loaded.gold + 7, kept.edited.gold);  // the loaded copy stays as the file held it
+  EXPECT_EQ(kept.Loaded().gold + 7, kept.Edited().gold);  // the loaded copy stays as the file held it
 
-  kept.edited.gold -= 7;  // changed back: equal to what was loaded again
+  kept.Edited().gold -= 7;  // changed back: equal to what was loaded again
   EXPECT_FALSE(StoreIfChanged(path, kAnchor, kept, countingStore));
   EXPECT_EQ(stores, 1);
+  // Settled, the record keeps no copy of its own: it shows the loaded one,
+  // and a copy of the kept record still edits apart from it.
+  kept.Settle();
+  EXPECT_EQ(&kept.Shown(), &kept.Loaded());
+  KeptRecord<CharacterRecord> copy = kept;
+  copy.Edited().gold += 1;
+  EXPECT_TRUE(copy.Changed());
+  EXPECT_FALSE(kept.Changed());
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class MonsterSearchTest : public ::testing::Test {
     file.Close();
     for (auto node = FirstFoundRecord(list_); node->key != kFoundRecordTailKey; ++node) {
       found.anchors.push_back(node->key);
-      found.names.push_back(node->record.loaded.name);
+      found.names.push_back(node->record.Loaded().name);
       EXPECT_FALSE(node->record.Changed()) << node->key;
     }
     EXPECT_EQ(found.count, static_cast<std::int32_t>(found.anchors.size()));
@@ -112,7 +112,7 @@ TEST_F(MonsterSearchTest, OnlyTrigger0x2FMarksAMonster) {
     const Found found = Search(save);
     EXPECT_EQ(found.anchors, c.monster ? std::vector<RecordOffset>{kAnchor} : std::vector<RecordOffset>{});
     if (c.monster) {
-      EXPECT_EQ(FirstFoundRecord(list_)->record.loaded, Monster("Orc Sentry"));
+      EXPECT_EQ(FirstFoundRecord(list_)->record.Loaded(), Monster("Orc Sentry"));
       EXPECT_EQ(CountItems(save), 0) << "a monster is no item";
     }
   }
@@ -152,7 +152,7 @@ TEST_F(MonsterSearchTest, AnchorBelow216IsPassedOver) {
     if (c.found) anchors.insert(anchors.begin(), static_cast<RecordOffset>(c.anchor));
     EXPECT_EQ(found.anchors, anchors);
     if (c.found) {
-      EXPECT_EQ(FirstFoundRecord(list_)->record.loaded, Monster("Imp"));
+      EXPECT_EQ(FirstFoundRecord(list_)->record.Loaded(), Monster("Imp"));
     }
   }
 }
@@ -247,7 +247,7 @@ TEST_F(MonsterSearchTest, ListHoldsEveryMonsterInFileOrderAsLoaded) {
   ASSERT_EQ(found.anchors, (std::vector<RecordOffset>{1000, 1900, static_cast<RecordOffset>(edge + 2)}));
   auto node = FirstFoundRecord(list_);
   for (const CharacterRecord& monster : monsters) {
-    EXPECT_EQ(node->record.loaded, monster) << node->key;
+    EXPECT_EQ(node->record.Loaded(), monster) << node->key;
     ++node;
   }
   EXPECT_EQ(node->key, kFoundRecordTailKey);

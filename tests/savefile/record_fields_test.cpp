@@ -218,10 +218,10 @@ TEST(FileBytesReaderTest, SearchesReadFromTheFileARecordWhoseTextRunsPastTheView
       anchors.push_back(node->key);
       ItemRecord expected = LoadItemRecord(file, node->key);
       expected.ownerTag = save.Data()[static_cast<std::size_t>(node->key) - 4];
-      EXPECT_EQ(node->record.loaded, expected) << node->key;
+      EXPECT_EQ(node->record.Loaded(), expected) << node->key;
     }
     EXPECT_EQ(anchors, (std::vector<RecordOffset>{1004, 8004}));
-    ASSERT_EQ(FirstFoundRecord(list)->record.loaded.name, std::string(255, 'L'));
+    ASSERT_EQ(FirstFoundRecord(list)->record.Loaded().name, std::string(255, 'L'));
     file.Close();
   }
   {
@@ -241,10 +241,10 @@ TEST(FileBytesReaderTest, SearchesReadFromTheFileARecordWhoseTextRunsPastTheView
     std::vector<RecordOffset> anchors;
     for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
       anchors.push_back(node->key);
-      EXPECT_EQ(node->record.loaded, LoadCharacterRecord(file, node->key)) << node->key;
+      EXPECT_EQ(node->record.Loaded(), LoadCharacterRecord(file, node->key)) << node->key;
     }
     EXPECT_EQ(anchors, (std::vector<RecordOffset>{2000, 12000}));
-    ASSERT_EQ(FirstFoundRecord(list)->record.loaded.className, std::string(255, 'C'));
+    ASSERT_EQ(FirstFoundRecord(list)->record.Loaded().className, std::string(255, 'C'));
     file.Close();
   }
 }

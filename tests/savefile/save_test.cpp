@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -77,7 +78,7 @@ class SaveTest : public ::testing::Test {
     std::optional<FoundPlayer> player = save.FindPlayer({});
     EXPECT_TRUE(player);
     if (!player) return {0, KeptRecord<CharacterRecord>({})};
-    player->record.edited.gold += more;
+    player->record.Edited().gold += more;
     return *player;
   }
 
@@ -108,7 +109,7 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
   const Bytes once = SaveBytes();
   EXPECT_NE(once, save_);
 
-  player.record.edited.gold += 1;
+  player.record.Edited().gold += 1;
   EXPECT_TRUE(save.StoreChanged(player));
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_) << "the backup keeps the save from before the run";
 
@@ -457,9 +458,9 @@ TEST_F(SaveTest, AnUnchangedItemOverlappedByAChangedOneIsWrittenAfterIt) {
   auto node = FirstFoundRecord(items);
   ++node;
   ASSERT_EQ(node->key, static_cast<RecordOffset>(kFirst));
-  ItemRecord& edited = node->record.edited;
+  ItemRecord& edited = node->record.Edited();
   edited.quality = 41;
-  const ItemRecord secondLoaded = std::next(node)->record.loaded;
+  const ItemRecord secondLoaded = std::next(node)->record.Loaded();
   EXPECT_EQ(secondLoaded.name, "Ring of Fire");
   EXPECT_EQ(save.StoreChanged(items), 2);
 
@@ -470,7 +471,7 @@ TEST_F(SaveTest, AnUnchangedItemOverlappedByAChangedOneIsWrittenAfterIt) {
   EXPECT_EQ(SaveBytes(), expected.Data());
   ItemList again = save.FindItems({});
   ASSERT_EQ(FoundRecordCount(again), 3);
-  EXPECT_EQ(std::next(FirstFoundRecord(again), 2)->record.loaded.name, "Ring of Fire");
+  EXPECT_EQ(std::next(FirstFoundRecord(again), 2)->record.Loaded().name, "Ring of Fire");
 }
 
 // Two monsters found overlapping, the second's trigger the '/' that ends the
@@ -509,9 +510,9 @@ TEST_F(SaveTest, AnUnchangedMonsterOverlappedByAChangedOneIsWrittenAfterIt) {
   auto node = std::next(FirstFoundRecord(monsters));
   ASSERT_EQ(node->key, static_cast<RecordOffset>(kFirst));
   ASSERT_EQ(std::next(node)->key, static_cast<RecordOffset>(kSecond));
-  CharacterRecord& edited = node->record.edited;
+  CharacterRecord& edited = node->record.Edited();
   edited.gold += 250;
-  const CharacterRecord secondLoaded = std::next(node)->record.loaded;
+  const CharacterRecord secondLoaded = std::next(node)->record.Loaded();
   EXPECT_EQ(secondLoaded.name, "Ice Daedra");
 
   // The first one's store alone would change the second one's name (21
@@ -540,9 +541,9 @@ TEST_F(SaveTest, AnUnchangedMonsterOverlappedByAChangedOneIsWrittenAfterIt) {
   ASSERT_EQ(FoundRecordCount(again), 4);
   const auto found = std::next(FirstFoundRecord(again));
   EXPECT_EQ(found->key, static_cast<RecordOffset>(kFirst));
-  EXPECT_TRUE(found->record.loaded == edited);
+  EXPECT_TRUE(found->record.Loaded() == edited);
   EXPECT_EQ(std::next(found)->key, static_cast<RecordOffset>(kSecond));
-  EXPECT_TRUE(std::next(found)->record.loaded == secondLoaded);
+  EXPECT_TRUE(std::next(found)->record.Loaded() == secondLoaded);
 }
 
 // The player's trigger the last letter of an item's name and its name in
@@ -566,16 +567,96 @@ TEST_F(SaveTest, TheRunsOwnWriteOverAnotherRecordIsNotTakenForAChange) {
   ASSERT_EQ(found->anchor, static_cast<RecordOffset>(kPlayer));
   ItemList items = save.FindItems({});
   ASSERT_EQ(FoundRecordCount(items), 1);
-  ItemRecord& edited = FirstFoundRecord(items)->record.edited;
+  ItemRecord& edited = FirstFoundRecord(items)->record.Edited();
   edited.quality = 31;
   EXPECT_EQ(save.StoreChanged(items), 1);
-  found->record.edited.gold += 100;
+  found->record.Edited().gold += 100;
   EXPECT_NO_THROW(save.StoreChanged(*found));
 
   SaveBuilder expected(0);
   expected.Data() = build.Data();
-  expected.Item(kItem, FieldsOf(edited)).Character(kPlayer, found->record.edited, 'j');
+  expected.Item(kItem, FieldsOf(edited)).Character(kPlayer, found->record.Edited(), 'j');
   EXPECT_EQ(SaveBytes(), expected.Data());
+}
+
+// An item's pattern bytes changed by another program once the store has
+// opened and checked the save stop it before it writes: whether the search
+// kept the bytes it read (a name's field with more text after its zero) or
+// takes them from the item as loaded (zeros after the name).
+TEST_F(SaveTest, AnItemsPatternChangedBeforeTheStoreReadsItIsNotWritten) {
+  constexpr std::size_t kItem = 20000;
+  struct Case {
+    const char* name;
+    const char* afterZero;    // laid after the name's zero byte
+    std::size_t pokedAt;      // from the anchor; 0: nothing is changed
+  };
+  const Case cases[] = {
+      {"zeros after the name, one made a letter", "", 6},
+      {"an old name after the zero, one of its letters changed", "Pick", 6},
+      {"an old name after the zero, nothing changed", "Pick", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemFields item;
+    item.name = "Axe";
+    SaveBuilder build(64 * 1024, 0);
+    build.Item(kItem, item);
+    std::copy_n(c.afterZero, std::strlen(c.afterZero), build.Data().begin() + kItem + 4);
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+
+    FailingDisk disk;
+    Save save(SavePath(), disk.host(), false);
+    ItemList items = save.FindItems({});
+    ASSERT_EQ(FoundRecordCount(items), 1);
+    FirstFoundRecord(items)->record.Edited().quality = 77;
+    disk.Arm({});
+    if (c.pokedAt != 0) {
+      disk.Before(HostCall::kPread, 1, [&] {
+        Bytes poked = SaveBytes();
+        poked[kItem + c.pokedAt] = 'Q';
+        dir_.WriteFile("SAVE0/SAVETREE.DAT", poked);
+      });
+    }
+    const Bytes before = c.pokedAt != 0 ? Bytes() : SaveBytes();
+    if (c.pokedAt == 0) {
+      EXPECT_EQ(save.StoreChanged(items), 1);
+      EXPECT_NE(SaveBytes(), before);
+      continue;
+    }
+    try {
+      save.StoreChanged(items);
+      ADD_FAILURE() << "the store went on";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code, kSaveChanged);
+      EXPECT_NE(error.place.find("no record is at byte 20000 any more"), std::string::npos) << error.place;
+    }
+    Bytes expected = build.Data();
+    expected[kItem + c.pokedAt] = 'Q';
+    EXPECT_EQ(SaveBytes(), expected);
+  }
+}
+
+// A list stored twice: the second store knows what the first wrote over the
+// items' pattern bytes (a longer name), and takes it for the run's own.
+TEST_F(SaveTest, AListStoredAgainKnowsWhatItsFirstStoreWrote) {
+  ItemFields item;
+  item.name = "Axe";
+  SaveBuilder build(64 * 1024, 0);
+  build.Item(20000, item).Item(20200, item);
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+  Save save(SavePath(), SystemHost(), false);
+  ItemList items = save.FindItems({});
+  ASSERT_EQ(FoundRecordCount(items), 2);
+  FirstFoundRecord(items)->record.Edited().name = "Axe of the Long Winter";
+  EXPECT_EQ(save.StoreChanged(items), 1);
+  FirstFoundRecord(items)->record.Edited().quality = 5;
+  std::next(FirstFoundRecord(items))->record.Edited().quality = 6;
+  EXPECT_EQ(save.StoreChanged(items), 2);
+
+  ItemList again = save.FindItems({});
+  ASSERT_EQ(FoundRecordCount(again), 2);
+  EXPECT_EQ(FirstFoundRecord(again)->record.Loaded(), FirstFoundRecord(items)->record.Shown());
+  EXPECT_EQ(std::next(FirstFoundRecord(again))->record.Loaded(), std::next(FirstFoundRecord(items))->record.Shown());
 }
 
 // A byte no field covers, changed by another program after the store read
@@ -598,8 +679,8 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
        [&](Save& save) {
          player = save.FindPlayer({});
          EXPECT_TRUE(player);
-         player->record.edited.gold += 1;
-         return SpansOf(player->anchor, player->record.edited);
+         player->record.Edited().gold += 1;
+         return SpansOf(player->anchor, player->record.Edited());
        },
        [&](Save& save) { save.StoreChanged(*player); }},
       // An item's fields lie side by side: the byte is between two items.
@@ -614,8 +695,8 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
          EXPECT_EQ(FoundRecordCount(items), 2);
          std::vector<ByteSpan> spans;
          for (auto node = FirstFoundRecord(items); node->key != kFoundRecordTailKey; ++node) {
-           node->record.edited.itemValue += 1;
-           for (const ByteSpan& span : SpansOf(node->key, node->record.edited)) spans.push_back(span);
+           node->record.Edited().itemValue += 1;
+           for (const ByteSpan& span : SpansOf(node->key, node->record.Edited())) spans.push_back(span);
          }
          return spans;
        },
@@ -624,7 +705,7 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
        [&](Save& save) {
          monsters = save.FindMonsters({});
          EXPECT_EQ(FoundRecordCount(monsters), 1);
-         CharacterRecord& monster = FirstFoundRecord(monsters)->record.edited;
+         CharacterRecord& monster = FirstFoundRecord(monsters)->record.Edited();
          monster.gold += 1;
          return SpansOf(kAnchor2, monster);
        },

@@ -26,7 +26,7 @@ template <typename Record>
 std::vector<Record> EditedRecords(const FoundRecordList<Record>& list) {
   std::vector<Record> records;
   for (const auto& node : list.nodes) {
-    if (node.key != kFoundRecordHeadKey && node.key != kFoundRecordTailKey) records.push_back(node.record.edited);
+    if (node.key != kFoundRecordHeadKey && node.key != kFoundRecordTailKey) records.push_back(node.record.Shown());
   }
   return records;
 }

@@ -31,12 +31,12 @@ inline void StoreCharacterRecord(const std::string& savePath, RecordOffset ancho
   file.Close();
 }
 
-/// Writes kept.edited at anchor with store(file, anchor, record) when it
+/// Writes the kept record as it stands at anchor with store(file, anchor, record) when it
 /// differs from what was loaded, and returns whether it did.
 template <typename Record, typename Store>
 bool StoreIfChanged(SaveFile& file, RecordOffset anchor, const KeptRecord<Record>& kept, Store store) {
   if (!kept.Changed()) return false;
-  store(file, anchor, kept.edited);
+  store(file, anchor, kept.Shown());
   return true;
 }
 
@@ -47,7 +47,7 @@ bool StoreIfChanged(const std::string& savePath, RecordOffset anchor, const Kept
   if (!kept.Changed()) return false;
   SaveFile file;
   file.Open(savePath);
-  store(file, anchor, kept.edited);
+  store(file, anchor, kept.Shown());
   file.Close();
   return true;
 }
@@ -69,7 +69,7 @@ int WriteBackFoundRecords(FoundRecordList<Payload>& list, Store store) {
   int stored = 0;
   for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node) {
     if (!node->record.Changed()) continue;
-    store(node->key, node->record.edited);
+    store(node->key, node->record.Shown());
     ++stored;
   }
   return stored;
