@@ -1,6 +1,7 @@
 #pragma once
 // FoundRecordList: the records a scan found, in file order, each kept as
 // loaded and as edited.
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -33,7 +34,27 @@ struct FoundRecordList {
   using Node = FoundRecordNode<Payload>;
   using Link = typename std::vector<Node>::iterator;
   std::vector<Node> nodes;
+  /// Where the scan filling the list ends (0: not known): the list then
+  /// grows by what the records so far foretell for the rest of the file.
+  RecordOffset expectedEnd = 0;
 };
+
+/// Makes room in the nodes for one more. Growing by the share of the file
+/// scanned so far (within 2 to 8 times the room there was) mostly makes room
+/// for every record at once, instead of moving a hundred thousand of them
+/// again and again; room never used costs no memory the process touches.
+template <typename Payload>
+void MakeRoomForFoundRecord(FoundRecordList<Payload>& list, RecordOffset key) {
+  std::vector<typename FoundRecordList<Payload>::Node>& nodes = list.nodes;
+  if (nodes.size() < nodes.capacity()) return;
+  constexpr std::size_t kForetellFrom = 1024;
+  std::size_t room = 2 * nodes.capacity();
+  if (nodes.size() >= kForetellFrom && list.expectedEnd > key && key > 0) {
+    const auto foretold = static_cast<std::size_t>(static_cast<std::int64_t>(nodes.size()) * list.expectedEnd / key);
+    room = std::clamp(foretold + foretold / 8, room, 8 * nodes.capacity());
+  }
+  nodes.reserve(room);
+}
 
 /// Empties the list down to its head and tail.
 template <typename Payload>
@@ -50,6 +71,15 @@ void InitFoundRecordList(FoundRecordList<Payload>& list) {
 template <typename Payload>
 typename FoundRecordList<Payload>::Link InsertFoundRecord(FoundRecordList<Payload>& list, RecordOffset key,
                                                           Payload record) {
+  MakeRoomForFoundRecord(list, key);
+  if (std::prev(list.nodes.end(), 2)->key < key) {
+    // After every real node: the new one takes the tail's place, and the
+    // tail moves one on.
+    typename FoundRecordList<Payload>::Node tail = std::move(list.nodes.back());
+    list.nodes.back() = {key, KeptRecord<Payload>(std::move(record))};
+    list.nodes.push_back(std::move(tail));
+    return std::prev(list.nodes.end(), 2);
+  }
   auto before = std::prev(list.nodes.end());  // the tail
   while (std::prev(before) != list.nodes.begin() && std::prev(before)->key >= key) --before;
   return list.nodes.insert(before, {key, KeptRecord<Payload>(std::move(record))});

@@ -28,9 +28,9 @@ static_assert(kScanViewReach >= kRecordPatternLength - 1, "the pattern bytes of 
 // in the buffer's tail, whatever they hold.
 class RangeScanner {
  public:
-  RangeScanner(const SaveFile& file, const RecordPattern& pattern, ScanWork& work, const ScanOptions& options,
-               RecordOffset size, RecordOffset bound)
-      : file_(file), pattern_(pattern), work_(work), options_(options), size_(size), bound_(bound),
+  RangeScanner(const SaveFile& file, std::span<const RecordPattern> patterns, ScanWork& work,
+               const ScanOptions& options, RecordOffset size, RecordOffset bound)
+      : file_(file), patterns_(patterns), work_(work), options_(options), size_(size), bound_(bound),
         buffer_(static_cast<std::size_t>(kScanViewLead) + static_cast<std::size_t>(options.blockSize) +
                 static_cast<std::size_t>(kScanViewReach) + kKernelOverread),
         positions_(static_cast<std::size_t>(options.blockSize) / 4 + 1) {}
@@ -61,19 +61,27 @@ class RangeScanner {
     const std::uint8_t* const held = buffer_.data();
     const std::uint8_t* const heldEnd = held + got;
     const std::uint8_t* const base = held + (start - bufferStart);
-    const std::size_t count = FindPatternPositions(options_.kernel, pattern_, base,
-                                                   static_cast<std::size_t>(end - start), positions_.data());
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint8_t* at = base + positions_[i];
-      const std::uint8_t* viewStart = at - std::min<std::ptrdiff_t>(at - held, kScanViewLead);
-      const std::uint8_t* viewEnd = at + std::min<std::ptrdiff_t>(heldEnd - at, kScanViewReach);
-      const FileBytes view{{viewStart, viewEnd}, static_cast<RecordOffset>(bufferStart + (viewStart - held))};
-      work_.found(slot, static_cast<RecordOffset>(start + positions_[i]), *at, view);
+    // Each pattern in turn over the block while it is in the cache, each up
+    // to its own bound.
+    const std::uint32_t finished = work_.finishedKinds.load(std::memory_order_relaxed);
+    for (std::size_t kind = 0; kind < patterns_.size(); ++kind) {
+      if ((finished >> kind) & 1U) continue;
+      const std::int64_t kindEnd = std::min<std::int64_t>(BoundOf(patterns_[kind], static_cast<RecordOffset>(size_)), end - 1) + 1;
+      if (kindEnd <= start) continue;
+      const std::size_t count = FindPatternPositions(options_.kernel, patterns_[kind], base,
+                                                     static_cast<std::size_t>(kindEnd - start), positions_.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* at = base + positions_[i];
+        const std::uint8_t* viewStart = at - std::min<std::ptrdiff_t>(at - held, kScanViewLead);
+        const std::uint8_t* viewEnd = at + std::min<std::ptrdiff_t>(heldEnd - at, kScanViewReach);
+        const FileBytes view{{viewStart, viewEnd}, static_cast<RecordOffset>(bufferStart + (viewStart - held))};
+        work_.found(slot, static_cast<int>(kind), static_cast<RecordOffset>(start + positions_[i]), *at, view);
+      }
     }
   }
 
   const SaveFile& file_;
-  const RecordPattern& pattern_;
+  std::span<const RecordPattern> patterns_;
   ScanWork& work_;
   const ScanOptions& options_;
   const std::int64_t size_;
@@ -165,11 +173,12 @@ int ThreadCount(const ScanOptions& options, std::int64_t ranges) {
 
 }  // namespace
 
-RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWork& work, const ScanProgress& progress,
-                           const ScanOptions& options) {
+RecordOffset RunRecordScan(SaveFile& file, std::span<const RecordPattern> patterns, ScanWork& work,
+                           const ScanProgress& progress, const ScanOptions& options) {
   file.WriteBuffered();
   const RecordOffset size = file.Size();
-  const RecordOffset bound = size - pattern.endMargin;
+  RecordOffset bound = 0;
+  for (const RecordPattern& pattern : patterns) bound = std::max(bound, BoundOf(pattern, size));
   if (bound <= 0) return -1;
   const std::int64_t rangeSpan = std::int64_t{options.blockSize} * options.blocksPerRange;
   const std::int64_t ranges = bound / rangeSpan + 1;
@@ -190,7 +199,7 @@ RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWor
 
   RecordOffset last = bound;
   if (threads == 1) {
-    RangeScanner scanner(file, pattern, work, options, size, bound);
+    RangeScanner scanner(file, patterns, work, options, size, bound);
     for (std::int64_t range = 0; range < ranges; ++range) {
       scanner.Scan(range, 0);
       if (const RecordOffset stoppedAt = work.deliver(0); stoppedAt >= 0) {
@@ -207,7 +216,7 @@ RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWor
     std::vector<std::unique_ptr<RangeScanner>> scanners(static_cast<std::size_t>(threads));
     const std::function<void(int, std::int64_t, int)> scanRange = [&](int thread, std::int64_t range, int slot) {
       std::unique_ptr<RangeScanner>& scanner = scanners[static_cast<std::size_t>(thread)];
-      if (!scanner) scanner = std::make_unique<RangeScanner>(file, pattern, work, options, size, bound);
+      if (!scanner) scanner = std::make_unique<RangeScanner>(file, patterns, work, options, size, bound);
       scanner->Scan(range, slot);
     };
     ScanThreads running(handOff, threads, ranges, slotCount, scanRange);

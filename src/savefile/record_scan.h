@@ -1,9 +1,11 @@
 #pragma once
 // The record scans: find records in a save by their byte pattern.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/scan_progress.h"
@@ -68,25 +70,35 @@ enum class HitLoad : std::uint8_t {
 /// order and empties it.
 struct ScanWork {
   std::function<void(int slotCount)> reserve;
-  /// A hit at trigger in the range of the slot, view the bytes around it (see
-  /// kScanViewLead), in ascending order within the slot. Must touch nothing
-  /// but the slot.
-  std::function<void(int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view)> found;
+  /// A hit of the kind-th pattern at trigger in the range of the slot, view
+  /// the bytes around it (see kScanViewLead); a kind's hits come in
+  /// ascending order within the slot. Must touch nothing but the slot.
+  std::function<void(int slot, int kind, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view)>
+      found;
   /// Returns the trigger of the hit that ends the scan, or -1 to go on.
   std::function<RecordOffset(int slot)> deliver;
+  /// Bit k set (by deliver) once the kind-th pattern needs no more hits:
+  /// the blocks scanned from then on are not searched for it.
+  std::atomic<std::uint32_t> finishedKinds{0};
 };
 
-/// Scans the open file with its threads and the options' kernel. The file
-/// is read as it is on disk when the scan starts (what the channel buffers
-/// is written first): the delivered hits may read through the channel but
-/// must not write through it. Returns the last trigger position examined
-/// (the hit that ended the scan, or the bound), or -1 when the file is too
-/// short for any position to be examined (size - endMargin of 0 or less).
-/// A read that fails, or a file that shrinks under the scan, ends it with a
-/// RuntimeError as the first range that meets it comes to be delivered. No
-/// thread of the scan outlives it, whichever way it ends.
-RecordOffset RunRecordScan(SaveFile& file, const RecordPattern& pattern, ScanWork& work, const ScanProgress& progress,
-                           const ScanOptions& options = {});
+/// The last trigger position a pattern examines in a file of size bytes.
+constexpr RecordOffset BoundOf(const RecordPattern& pattern, RecordOffset size) { return size - pattern.endMargin; }
+
+/// Scans the open file with its threads and the options' kernel for every
+/// one of the patterns at once (the pattern's index in patterns is its
+/// hits' kind), each up to its own bound, one pass over the file reading it
+/// once. The file is read as it is on disk when the scan starts (what the
+/// channel buffers is written first): the delivered hits may read through
+/// the channel but must not write through it. Returns the last trigger
+/// position examined (the hit that ended the scan, or the largest bound),
+/// or -1 when the file is too short for any position to be examined (every
+/// bound 0 or less). A read that fails, or a file that shrinks under the
+/// scan, ends it with a RuntimeError as the first range that meets it comes
+/// to be delivered. No thread of the scan outlives it, whichever way it
+/// ends.
+RecordOffset RunRecordScan(SaveFile& file, std::span<const RecordPattern> patterns, ScanWork& work,
+                           const ScanProgress& progress, const ScanOptions& options = {});
 
 /// A scan that loads the record at each hit: prepare(trigger, triggerByte,
 /// view, record) runs on the scan's threads and loads the record from the
@@ -107,7 +119,8 @@ RecordOffset ScanAndLoad(SaveFile& file, const RecordPattern& pattern, Prepare p
   std::vector<std::vector<Hit>> slots;
   ScanWork work;
   work.reserve = [&slots](int slotCount) { slots.resize(static_cast<std::size_t>(slotCount)); };
-  work.found = [&slots, &prepare](int slot, RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view) {
+  work.found = [&slots, &prepare](int slot, int /*kind*/, RecordOffset trigger, std::uint8_t triggerByte,
+                                  const FileBytes& view) {
     Payload record{};
     const HitLoad load = prepare(trigger, triggerByte, view, record);
     if (load == HitLoad::kPassOver) return;
@@ -127,7 +140,7 @@ RecordOffset ScanAndLoad(SaveFile& file, const RecordPattern& pattern, Prepare p
     hits.clear();
     return stoppedAt;
   };
-  return RunRecordScan(file, pattern, work, progress, options);
+  return RunRecordScan(file, std::span<const RecordPattern>(&pattern, 1), work, progress, options);
 }
 
 }  // namespace brimlo

@@ -47,6 +47,7 @@ std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, F
                                  Prepare prepare, LoadFromFile loadFromFile, const ScanProgress& progress,
                                  const ScanOptions& options, const NotePattern& note) {
   std::int32_t count = 0;
+  list.expectedEnd = BoundOf(pattern, file.Size());
   ScanAndLoad<Payload>(
       file, pattern,
       [&prepare](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view, Payload& record) {

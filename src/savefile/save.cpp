@@ -9,10 +9,10 @@
 
 #include "base/defer_interrupts.h"
 #include "base/runtime_error.h"
+#include "savefile/all_records_search.h"
 #include "savefile/host_paths.h"
 #include "savefile/item_search.h"
 #include "savefile/monster_search.h"
-#include "savefile/player_search.h"
 
 namespace brimlo {
 namespace {
@@ -72,6 +72,18 @@ PatternBytes ImpliedPattern(const ItemRecord& item) { return ImpliedPattern(item
 PatternBytes ImpliedPattern(const CharacterRecord& monster) {
   static_assert(kMonsterPattern.triggerCount == 1, "a monster's trigger byte is the pattern's one");
   return ImpliedPattern(kMonsterPattern.triggers[0], monster.name);
+}
+
+// A search's note that keeps a hit's pattern bytes in known unless the
+// record it just added to list (the last before the tail) implies them.
+template <typename Known, typename List>
+NotePattern KeepUnlessImplied(Known& known, const List& list) {
+  return [&known, &list](RecordOffset trigger, const PatternBytes& bytes) {
+    const auto& added = *std::prev(list.nodes.end(), 2);
+    if (added.key != AnchorOfTrigger(trigger) || bytes != ImpliedPattern(added.record.Loaded())) {
+      known.push_back({trigger, bytes});
+    }
+  };
 }
 
 // The backup's copy under way: the slot directory's descriptor and the
@@ -288,6 +300,9 @@ template <typename Implied, typename Write>
 void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, Implied holdsImplied,
                  const StoredList& stored, Write write) {
   if (anchors.empty()) return;
+  // What the start-up search kept is of the file before this write.
+  keptItems_.reset();
+  keptMonsters_.reset();
   const DeferInterrupts wholeStore;
   SaveFile file(host_);
   OpenChecked(file);
@@ -315,20 +330,46 @@ void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& 
 std::optional<FoundPlayer> Save::FindPlayer(const ScanProgress& progress, const ScanOptions& options) {
   SaveFile file(host_);
   OpenChecked(file);
-  KnownPatterns known;
-  const std::optional<RecordOffset> anchor =
-      SearchPlayerRecord(file, progress, options, [&](RecordOffset trigger, const PatternBytes& bytes) {
-        known.push_back({trigger, bytes});
-      });
-  if (!anchor) {
+  KnownPatterns player;
+  KnownPatterns items;
+  KnownPatterns monsters;
+  AllRecords found;
+  SearchAllRecords(
+      file, found, progress, options,
+      [&](RecordOffset trigger, const PatternBytes& bytes) { player.push_back({trigger, bytes}); },
+      KeepUnlessImplied(items, found.items), KeepUnlessImplied(monsters, found.monsters));
+  if (!found.player) {
     file.Close();
     return std::nullopt;
   }
-  FoundPlayer player{*anchor, KeptRecord<CharacterRecord>(LoadCharacterRecord(file, *anchor))};
+  FoundPlayer kept{*found.player, KeptRecord<CharacterRecord>(LoadCharacterRecord(file, *found.player))};
   identity_ = file.Identity("Close");
   file.Close();
-  knownPlayer_ = std::move(known);
-  return player;
+  knownPlayer_ = std::move(player);
+  if (found.complete) {
+    keptItems_ = std::move(found.items);
+    knownItems_ = std::move(items);
+    keptMonsters_ = std::move(found.monsters);
+    knownMonsters_ = std::move(monsters);
+  }
+  return kept;
+}
+
+template <typename List>
+List Save::TakeKept(std::optional<List>& kept, const RecordPattern& pattern, const ScanProgress& progress) {
+  // A save changed since is refused as a search would refuse it.
+  SaveFile file(host_);
+  OpenChecked(file);
+  const RecordOffset bound = BoundOf(pattern, file.Size());
+  file.Close();
+  // The figures the search would have begun and ended on.
+  if (progress && bound > 0) {
+    progress(0);
+    progress(ProgressFigure(bound));
+  }
+  List list = std::move(*kept);
+  kept.reset();
+  return list;
 }
 
 template <typename List, typename Search>
@@ -337,13 +378,7 @@ List Save::FindRecords(KnownPatterns& knownInto, Search search) {
   OpenChecked(file);
   List list;
   KnownPatterns known;
-  search(file, list, [&](RecordOffset trigger, const PatternBytes& bytes) {
-    // The record just added is the last one before the tail.
-    const auto& added = *std::prev(list.nodes.end(), 2);
-    if (added.key != AnchorOfTrigger(trigger) || bytes != ImpliedPattern(added.record.Loaded())) {
-      known.push_back({trigger, bytes});
-    }
-  });
+  search(file, list, KeepUnlessImplied(known, list));
   identity_ = file.Identity("Close");
   file.Close();
   knownInto = std::move(known);
@@ -351,12 +386,14 @@ List Save::FindRecords(KnownPatterns& knownInto, Search search) {
 }
 
 ItemList Save::FindItems(const ScanProgress& progress, const ScanOptions& options) {
+  if (keptItems_) return TakeKept(keptItems_, kItemPattern, progress);
   return FindRecords<ItemList>(knownItems_, [&](SaveFile& file, ItemList& list, const auto& note) {
     SearchItemRecords(file, list, progress, options, note);
   });
 }
 
 MonsterList Save::FindMonsters(const ScanProgress& progress, const ScanOptions& options) {
+  if (keptMonsters_) return TakeKept(keptMonsters_, kMonsterPattern, progress);
   return FindRecords<MonsterList>(knownMonsters_, [&](SaveFile& file, MonsterList& list, const auto& note) {
     SearchMonsterRecords(file, list, progress, options, note);
   });

@@ -57,9 +57,15 @@ class Save {
   Save(std::string path, const Host& host, bool backUp);
 
   /// The first player pattern and its record, or nothing; progress as
-  /// SearchPlayerRecord tells it.
+  /// SearchPlayerRecord tells it. The same pass over the file finds every
+  /// item and every monster and keeps them for the first FindItems and the
+  /// first FindMonsters, as long as the run writes nothing into the save
+  /// before them.
   std::optional<FoundPlayer> FindPlayer(const ScanProgress& progress, const ScanOptions& options = {});
-  /// Every item, or every monster, of the save, in file order.
+  /// Every item, or every monster, of the save, in file order: what
+  /// FindPlayer kept (the file is only opened, to check it is the one the
+  /// run read, and progress told the search's first and last figures), else
+  /// what a search of the file finds.
   ItemList FindItems(const ScanProgress& progress, const ScanOptions& options = {});
   MonsterList FindMonsters(const ScanProgress& progress, const ScanOptions& options = {});
 
@@ -105,6 +111,9 @@ class Save {
   /// closes.
   template <typename List, typename Search>
   List FindRecords(KnownPatterns& knownInto, Search search);
+  /// Hands out a list FindPlayer kept, once.
+  template <typename List>
+  List TakeKept(std::optional<List>& kept, const RecordPattern& pattern, const ScanProgress& progress);
   template <typename Payload, typename Spans, typename StoreRecord>
   int StoreList(const FoundRecordList<Payload>& list, KnownPatterns& known, Spans spans, StoreRecord store);
   template <typename Implied, typename Write>
@@ -129,6 +138,9 @@ class Save {
   KnownPatterns knownPlayer_;
   KnownPatterns knownItems_;
   KnownPatterns knownMonsters_;
+  /// The lists FindPlayer's pass found, until handed out or a write.
+  std::optional<ItemList> keptItems_;
+  std::optional<MonsterList> keptMonsters_;
 };
 
 }  // namespace brimlo
