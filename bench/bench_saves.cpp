@@ -238,18 +238,31 @@ ScanSave MakeScanSave(ScanFiller filler, std::size_t size, int items, int monste
 
   // The player 32 KiB before the bound, the others from 8 KiB to 65 KiB
   // before it, one slot each, the monsters spread evenly among the items.
+  // The slots are all as wide while a monster fits in one; when it does not,
+  // a monster's slot is as narrow as a monster allows and the items share
+  // the rest, so that many items fit in a small save.
   const std::size_t bound = size - static_cast<std::size_t>(kPlayerPattern.endMargin);
   const std::size_t playerAnchor = bound - 32 * 1024;
   const std::size_t first = 8192;
-  const std::size_t end = bound - 65 * 1024;
+  const std::size_t room = bound - 65 * 1024 - first;
   const std::int64_t slots = std::int64_t{items} + monsters;
-  const std::size_t spacing = slots == 0 ? 0 : (end - first) / static_cast<std::size_t>(slots);
-  if (slots > 0 && spacing < kCharacterSpan + 64) throw std::invalid_argument("MakeScanSave: too many records");
+  constexpr std::size_t kNarrowestMonsterSlot = kCharacterSpan + 64;
+  constexpr std::size_t kNarrowestItemSlot = kItemSpan + 64;
+  std::size_t itemSlot = slots == 0 ? 0 : room / static_cast<std::size_t>(slots);
+  std::size_t monsterSlot = itemSlot;
+  if (monsters > 0 && monsterSlot < kNarrowestMonsterSlot) {
+    const std::size_t monsterRoom = static_cast<std::size_t>(monsters) * kNarrowestMonsterSlot;
+    if (monsterRoom > room) throw std::invalid_argument("MakeScanSave: too many records");
+    monsterSlot = kNarrowestMonsterSlot;
+    itemSlot = items == 0 ? 0 : (room - monsterRoom) / static_cast<std::size_t>(items);
+  }
+  if (items > 0 && itemSlot < kNarrowestItemSlot) throw std::invalid_argument("MakeScanSave: too many records");
   std::vector<PlacedSpan> spans;
   int itemCount = 0;
+  std::size_t start = first;
   for (std::int64_t i = 0; i < slots; ++i) {
-    const std::size_t start = first + static_cast<std::size_t>(i) * spacing;
-    if ((i + 1) * monsters / slots > i * monsters / slots) {
+    const bool monsterHere = (i + 1) * monsters / slots > i * monsters / slots;
+    if (monsterHere) {
       const std::size_t anchor = start + kCharacterSpanBefore;
       std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), kCharacterSpan, std::uint8_t{0});
       const CharacterRecord& monster = samples[random.Next() % samples.size()];
@@ -267,6 +280,7 @@ ScanSave MakeScanSave(ScanFiller filler, std::size_t size, int items, int monste
       save.items.push_back(test::ItemRecordOf(item, trigger));
       spans.push_back({start, start + kItemSpan - 1, anchor});
     }
+    start += monsterHere ? monsterSlot : itemSlot;
   }
   const std::size_t playerStart = playerAnchor - kCharacterSpanBefore;
   std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(playerStart), kCharacterSpan, std::uint8_t{0});

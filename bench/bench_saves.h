@@ -135,7 +135,8 @@ struct ScanSave {
 /// `monsters` monsters spread evenly from 8 KiB on, and the player ("Lyra
 /// Venn", a Spellsword) within the last 64 KiB before the player scan's
 /// bound, so the player scan reads nearly the whole file. Deterministic.
-/// Throws std::invalid_argument when the records do not fit.
+/// Throws std::invalid_argument when the records do not fit: an item takes
+/// 175 bytes at the least (its 111 and filler after), a monster 924.
 ScanSave MakeScanSave(ScanFiller filler, std::size_t size, int items, int monsters);
 
 /// MakeScanSave's save, written on the first call for its arguments (as

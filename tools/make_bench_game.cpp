@@ -1,12 +1,13 @@
-// make_bench_game DIR [MIB]: writes the game directories tools/bench-e2e.sh
-// times the program on.
+// make_bench_game DIR [MIB [ITEMS [MONSTERS]]]: writes the game directories
+// tools/bench-e2e.sh times the program on.
 //
 // DIR/random and DIR/dense are game directories with one slot, SAVE0: a
 // SAVENAME.TXT and a SAVETREE.DAT of MIB MiB (256 unless given), the one of
-// random bytes, the other of small 32-bit numbers, each holding 100,000
-// items and 10,000 monsters per 256 MiB and the player "Lyra Venn" near the
-// end, so finding the player reads nearly the whole file. The output is the
-// same, byte for byte, on every run.
+// random bytes, the other of small 32-bit numbers, each holding ITEMS items
+// and MONSTERS monsters (unless given, 100,000 items and 10,000 monsters per
+// 256 MiB) and the player "Lyra Venn" near the end, so finding the player
+// reads nearly the whole file. The output is the same, byte for byte, on
+// every run.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,17 +21,29 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The number argv[index] holds, within [low, high]; fallback when there is
+// no such argument, -1 when it is no such number.
+long NumberArgument(int argc, char** argv, int index, long low, long high, long fallback) {
+  if (index >= argc) return fallback;
+  char* end = nullptr;
+  const long number = std::strtol(argv[index], &end, 10);
+  return *argv[index] != '\0' && *end == '\0' && number >= low && number <= high ? number : -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  long mebibytes = 256;
-  if (argc == 3) {
-    char* end = nullptr;
-    mebibytes = std::strtol(argv[2], &end, 10);
-    if (*end != '\0' || mebibytes < 1 || mebibytes > 2047) mebibytes = 0;
-  }
-  if ((argc != 2 && argc != 3) || mebibytes == 0) {
-    std::fprintf(stderr, "usage: make_bench_game DIR [MIB]\n  writes DIR/random and DIR/dense, game directories "
-                         "whose SAVE0 holds a save of MIB MiB\n  (1 to 2047, 256 unless given); DIR must be "
-                         "missing or empty\n");
+  const long mebibytes = NumberArgument(argc, argv, 2, 1, 2047, 256);
+  // The record counts of the scan benchmark's saves, in proportion.
+  const long items = NumberArgument(argc, argv, 3, 0, 10'000'000, 100'000 * mebibytes / 256);
+  const long monsters = NumberArgument(argc, argv, 4, 0, 1'000'000, 10'000 * mebibytes / 256);
+  if (argc < 2 || argc > 5 || mebibytes < 0 || items < 0 || monsters < 0) {
+    std::fprintf(stderr, "usage: make_bench_game DIR [MIB [ITEMS [MONSTERS]]]\n  writes DIR/random and DIR/dense, "
+                         "game directories whose SAVE0 holds a save of MIB MiB\n  (1 to 2047, 256 unless given) "
+                         "with ITEMS items and MONSTERS monsters (unless\n  given, 100,000 and 10,000 per 256 MiB); "
+                         "DIR must be missing or empty\n");
     return 2;
   }
   const std::string directory = argv[1];
@@ -41,19 +54,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::size_t size = static_cast<std::size_t>(mebibytes) << 20;
-    // The record counts of the scan benchmark's saves, in proportion.
-    const int items = static_cast<int>(100'000 * mebibytes / 256);
-    const int monsters = static_cast<int>(10'000 * mebibytes / 256);
     for (const auto filler : {brimlo::bench::ScanFiller::kRandomBytes, brimlo::bench::ScanFiller::kSmallNumbers}) {
-      brimlo::bench::ScanSave save = brimlo::bench::MakeScanSave(filler, size, items, monsters);
+      brimlo::bench::ScanSave save =
+          brimlo::bench::MakeScanSave(filler, size, static_cast<int>(items), static_cast<int>(monsters));
       const std::string name = brimlo::bench::ScanFillerName(filler);
       std::vector<brimlo::test::SlotFiles> slots(1);
       slots[0].directory = "SAVE0";
       slots[0].saveName = "Bench " + name;
       slots[0].saveTree = std::move(save.bytes);
       brimlo::test::WriteGameDirectory(directory + "/" + name, slots);
-      std::printf("make_bench_game: wrote %s/%s/SAVE0 (%ld MiB, player anchor %lld)\n", directory.c_str(),
-                  name.c_str(), mebibytes, static_cast<long long>(save.playerAnchor));
+      std::printf("make_bench_game: wrote %s/%s/SAVE0 (%ld MiB, %ld items, %ld monsters, player anchor %lld)\n",
+                  directory.c_str(), name.c_str(), mebibytes, items, monsters,
+                  static_cast<long long>(save.playerAnchor));
     }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "make_bench_game: %s\n", failure.what());
