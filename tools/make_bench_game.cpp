@@ -6,12 +6,16 @@
 // random bytes, the other of small 32-bit numbers, each holding ITEMS items
 // and MONSTERS monsters (unless given, 100,000 items and 10,000 monsters per
 // 256 MiB) and the player "Lyra Venn" near the end, so finding the player
-// reads nearly the whole file. The output is the same, byte for byte, on
-// every run.
+// reads nearly the whole file. Beside each, DIR/random-repaired.DAT and
+// DIR/dense-repaired.DAT hold the save as the item editor's "S" (repair
+// every item) leaves it: each item's quality set to its max quality. The
+// output is the same, byte for byte, on every run.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +34,20 @@ long NumberArgument(int argc, char** argv, int index, long low, long high, long 
   char* end = nullptr;
   const long number = std::strtol(argv[index], &end, 10);
   return *argv[index] != '\0' && *end == '\0' && number >= low && number <= high ? number : -1;
+}
+
+// Writes the save's bytes with every item repaired (its quality, at +44,
+// set to its max quality) to path.
+void WriteRepairedSave(const brimlo::bench::ScanSave& save, const std::string& path) {
+  std::vector<std::uint8_t> bytes = save.bytes;
+  for (std::size_t i = 0; i < save.items.size(); ++i) {
+    const auto quality = static_cast<std::size_t>(save.itemAnchors[i]) + 44;
+    bytes[quality] = static_cast<std::uint8_t>(save.items[i].maxQuality);
+    bytes[quality + 1] = static_cast<std::uint8_t>(save.items[i].maxQuality >> 8);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
@@ -54,10 +72,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::size_t size = static_cast<std::size_t>(mebibytes) << 20;
+    fs::create_directories(directory);
     for (const auto filler : {brimlo::bench::ScanFiller::kRandomBytes, brimlo::bench::ScanFiller::kSmallNumbers}) {
       brimlo::bench::ScanSave save =
           brimlo::bench::MakeScanSave(filler, size, static_cast<int>(items), static_cast<int>(monsters));
       const std::string name = brimlo::bench::ScanFillerName(filler);
+      WriteRepairedSave(save, directory + "/" + name + "-repaired.DAT");
       std::vector<brimlo::test::SlotFiles> slots(1);
       slots[0].directory = "SAVE0";
       slots[0].saveName = "Bench " + name;
