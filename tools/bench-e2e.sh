@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# bench-e2e.sh [BUILD-DIR]: times what a user waits for in the whole program,
-# on a large save, against reading that save with cat.
+# bench-e2e.sh [--rss] [BUILD-DIR]: times what a user waits for in the whole
+# program, on a large save, against reading that save with cat; with --rss,
+# measures the memory the item editor takes for each item instead.
 #
 # Builds brimlo and make_bench_game (Release, in build-bench-e2e/ unless a
 # build directory is given; an existing one is built as configured), writes
@@ -33,6 +34,13 @@
 # make_bench_game's repaired copy describes (cmp) and the original as its
 # backup, and "repair, no backup" the same save and no backup.
 #
+# --rss: the item editor opened and left (keys "1", "9", "0", "0") on saves
+# of random bytes holding 100,000 items in 64 MiB and 1,000,000 in 256 MiB,
+# its most memory resident (the ru_maxrss of the process, through a small
+# wrapper the script builds) the median of RUNS runs, and the same on a save
+# of the same size without items; prints the difference over the items, the
+# bytes the editor holds for each item.
+#
 # Environment: RUNS (runs of each), MIB (the save's size, 256; 64 to 1024 make
 # sense, and TMPDIR needs room for about 7 times it), ITEMS and MONSTERS (the
 # records in the save; by default 100,000 items and 10,000 monsters per
@@ -40,6 +48,11 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+rss=0
+if [[ ${1:-} == --rss ]]; then
+  rss=1
+  shift
+fi
 build=${1:-"$top/build-bench-e2e"}
 runs=${RUNS:-7}
 mib=${MIB:-256}
@@ -86,25 +99,99 @@ else
       "$build/libbrimlo_savebuilder.a" "$build/libbrimlo_core.a" -pthread -o "$build/make_bench_game"
   fi
 fi
+# max_rss OUT PROGRAM [ARGUMENTS...]: runs the program and writes the most
+# memory it held resident, in KiB, to OUT; ends with the program's status.
+max_rss="$build/max_rss"
+if ((rss)) && { [[ ! -x "$max_rss" ]] || [[ "$0" -nt "$max_rss" ]]; }; then
+  quietly "${CXX:-c++}" -O2 -x c++ -o "$max_rss" - <<'CXX'
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: max_rss OUT PROGRAM [ARGUMENTS...]\n", stderr);
+    return 2;
+  }
+  const pid_t child = fork();
+  if (child < 0) return std::perror("max_rss: fork"), 1;
+  if (child == 0) {
+    execvp(argv[2], argv + 2);
+    std::perror("max_rss: exec");
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return std::perror("max_rss: wait"), 1;
+  std::FILE* out = std::fopen(argv[1], "w");
+  if (!out || std::fprintf(out, "%ld\n", usage.ru_maxrss) < 0 || std::fclose(out) != 0) {
+    return std::perror(argv[1]), 1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+CXX
+fi
 rm -f "$build_log"
 brimlo="$build/brimlo"
 
-# --- The games ------------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/brimlo-bench-e2e.XXXXXX")
 if [[ "${KEEP:-0}" == 1 ]]; then
   trap 'echo "bench-e2e: the game directories are in $work/game"' EXIT
 else
   trap 'rm -rf "$work"' EXIT
 fi
-"$build/make_bench_game" "$work/game" "$mib" "$items" "$monsters" >/dev/null
-
-# The clock is bash's own $EPOCHREALTIME (seconds with six decimals) read
-# straight into a variable, so that no process is started around a run.
 
 # The median of the numbers on standard input, one a line.
 median() {
   sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# --- The item editor's memory --------------------------------------------
+# The median of RUNS runs' max RSS (KiB) of the item editor opened and left
+# on the random save of a game made with `make_bench_game DIR MIB ITEMS 0`.
+item_editor_rss() {
+  local mib=$1 items=$2 game="$work/game/rss-$1-$2" status i
+  local -a kib=()
+  "$build/make_bench_game" "$game" "$mib" "$items" 0 >/dev/null
+  # Without items the editor says so and waits for a key.
+  local keys='1\r9\r0\r0\r' expected="out of *$items\b"
+  ((items > 0)) || { keys='1\r9\r\r0\r'; expected="No Items Found"; }
+  for ((i = 0; i < runs; ++i)); do
+    status=0
+    printf "$keys" | "$max_rss" "$work/kib" "$brimlo" "$game/random" >"$work/screens" 2>"$work/errors" || status=$?
+    if ((status != 0)) || ! grep -aqE "$expected" "$work/screens"; then
+      echo "bench-e2e: the item editor on $items items in $mib MiB ended with status $status," \
+        "or did not show /$expected/:" >&2
+      tail -c 2000 "$work/screens" >&2 || true
+      cat "$work/errors" >&2
+      return 1
+    fi
+    kib+=("$(cat "$work/kib")")
+  done
+  rm -rf "$game"
+  printf '%s\n' "${kib[@]}" | median
+}
+
+if ((rss)); then
+  echo "bench-e2e: the item editor opened and left, its max RSS the median of $runs runs"
+  printf '%9s %9s %14s %15s %15s\n' items "save MiB" "max RSS KiB" "no items KiB" "bytes per item"
+  for point in "64 100000" "256 1000000"; do
+    read -r point_mib point_items <<<"$point"
+    with=$(item_editor_rss "$point_mib" "$point_items")
+    without=$(item_editor_rss "$point_mib" 0)
+    printf '%9s %9s %14s %15s %15s\n' "$point_items" "$point_mib" "$with" "$without" \
+      "$(awk -v w="$with" -v o="$without" -v n="$point_items" 'BEGIN { printf "%.0f", (w - o) * 1024 / n }')"
+  done
+  exit 0
+fi
+
+# --- The games ------------------------------------------------------------
+"$build/make_bench_game" "$work/game" "$mib" "$items" "$monsters" >/dev/null
+
+# The clock is bash's own $EPOCHREALTIME (seconds with six decimals) read
+# straight into a variable, so that no process is started around a run.
 
 # The rows, in the order they run: the read-only ones first, the floor of
 # the repair's target before it.
