@@ -1,7 +1,9 @@
 // The item editor's file work on saves of 16 to 256 MiB: the search that
 // finds every item and loads each one from the same open file, and the
 // write-back of every changed item through one open file, each beside the
-// floor it is held against (reading the file once, writing it once). Two
+// floor it is held against (reading the file once, writing it once). Each
+// row that reads the save also measures its read floor right after it
+// ("read_ms") and gives its time over that ("x_read"). Two
 // kinds of filler: the generator's, and small 32-bit numbers, where a
 // trigger byte followed by three zero bytes turns up every 230 bytes or so.
 // The monster editor's search runs on the small-number filler too.
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -25,6 +28,7 @@
 
 #include "base/defer_interrupts.h"
 #include "bench_saves.h"
+#include "read_floor.h"
 #include "generated_save.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
@@ -45,6 +49,7 @@ constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kIoBlock = kMiB;
 constexpr std::int64_t kCacheLine = 64;
 
+using Clock = std::chrono::steady_clock;
 
 enum class Filler { kGenerated, kSmallNumbers };
 
@@ -183,11 +188,14 @@ void BM_ItemSearch(benchmark::State& state) {
     }
   }
   ItemList list;
+  Clock::duration timed{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     SaveFile file;
     file.Open(save.path);
     const std::int32_t count = SearchItemRecords(file, list, {});
     file.Close();
+    timed += Clock::now() - start;
     benchmark::DoNotOptimize(count);
     // The editor starts from an empty list: the last one goes untimed.
     state.PauseTiming();
@@ -195,32 +203,39 @@ void BM_ItemSearch(benchmark::State& state) {
     state.ResumeTiming();
   }
   SetFileCounters(state, save);
+  SetReadFloorCounters(state, save.path, timed);
 }
 
 // The search's two halves apart, to show where its time goes: the pattern
 // scan with no load at its hits ...
 void BM_ItemScanOnly(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
+  Clock::duration timed{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     SaveFile file;
     file.Open(save.path);
     std::int64_t hits = 0;
     ScanForRecords(
         file, kItemPattern, [&](RecordOffset, std::uint8_t) { return ++hits, false; }, {});
     file.Close();
+    timed += Clock::now() - start;
     if (hits != static_cast<std::int64_t>(save.items.size())) {
       state.SkipWithError("the scan did not find the items placed");
       break;
     }
   }
   SetFileCounters(state, save);
+  SetReadFloorCounters(state, save.path, timed);
 }
 
 // ... and the loads alone, at the known anchors in ascending order on one
 // open file.
 void BM_ItemLoadsOnly(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
+  Clock::duration timed{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     SaveFile file;
     file.Open(save.path);
     for (RecordOffset anchor : save.anchors) {
@@ -228,8 +243,10 @@ void BM_ItemLoadsOnly(benchmark::State& state) {
       benchmark::DoNotOptimize(record);
     }
     file.Close();
+    timed += Clock::now() - start;
   }
   SetFileCounters(state, save);
+  SetReadFloorCounters(state, save.path, timed);
 }
 
 // The floor for any scan: open, pread the whole file in 1 MiB blocks and
@@ -237,7 +254,9 @@ void BM_ItemLoadsOnly(benchmark::State& state) {
 void BM_ReadFileOnce(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
   std::vector<std::uint8_t> block(static_cast<std::size_t>(kIoBlock));
+  Clock::duration timed{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     const int fd = ::open(save.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       state.SkipWithError("cannot open the save");
@@ -253,6 +272,7 @@ void BM_ReadFileOnce(benchmark::State& state) {
       total += n;
     }
     ::close(fd);
+    timed += Clock::now() - start;
     benchmark::DoNotOptimize(sum);
     if (total != save.size) {
       state.SkipWithError("short read of the save");
@@ -260,6 +280,7 @@ void BM_ReadFileOnce(benchmark::State& state) {
     }
   }
   SetFileCounters(state, save);
+  SetReadFloorCounters(state, save.path, timed);
 }
 
 // ---------------------------------------------------------------------------
@@ -498,17 +519,21 @@ void BM_MonsterSearch(benchmark::State& state) {
     }
   }
   MonsterList list;
+  Clock::duration timed{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     SaveFile file;
     file.Open(save.path);
     const std::int32_t count = SearchMonsterRecords(file, list, {});
     file.Close();
+    timed += Clock::now() - start;
     benchmark::DoNotOptimize(count);
     state.PauseTiming();
     list.nodes.clear();
     state.ResumeTiming();
   }
   SetMonsterCounters(state, save);
+  SetReadFloorCounters(state, save.path, timed);
 }
 
 // ---------------------------------------------------------------------------

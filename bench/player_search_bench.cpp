@@ -1,15 +1,19 @@
 // The player search against a plain read of the same file, on cached saves
-// of growing size with the player record near the end.
+// of growing size with the player record near the end; each row measures
+// the read floor of its save right after it ("read_ms") and gives its time
+// over that ("x_read").
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "bench_saves.h"
+#include "read_floor.h"
 #include "console/search_screen.h"
 #include "savefile/player_search.h"
 #include "savefile/save_file.h"
@@ -20,18 +24,23 @@ namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
 
+using Clock = std::chrono::steady_clock;
+
 // Finds the player in the save as start-up does (open, search under the
 // search screen, close), checking the anchor the generator placed.
 void BM_PlayerSearch(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(static_cast<std::size_t>(state.range(0)), true);
   Console console = test::MakeTestConsole("");
+  Clock::duration timed{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     SaveFile file;
     file.Open(save.path);
     std::optional<RecordOffset> anchor;
     RunSearchScreen(console, "Searching for Player Data (this might take a while)",
                     [&](const ScanProgress& progress) { anchor = SearchPlayerRecord(file, progress); });
     file.Close();
+    timed += Clock::now() - start;
     if (anchor != save.playerAnchor) {
       state.SkipWithError("the search did not find the generated player record");
       break;
@@ -39,13 +48,16 @@ void BM_PlayerSearch(benchmark::State& state) {
     benchmark::DoNotOptimize(anchor);
   }
   state.SetBytesProcessed(state.iterations() * save.size);
+  SetReadFloorCounters(state, save.path, timed);
 }
 
 // The floor for any scan of the file: open, read it all in 1 MiB blocks, close.
 void BM_ReadWholeFile(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(static_cast<std::size_t>(state.range(0)), true);
   std::vector<std::uint8_t> block(kMiB);
+  Clock::duration timed{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     const int fd = ::open(save.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       state.SkipWithError("cannot open the save");
@@ -59,6 +71,7 @@ void BM_ReadWholeFile(benchmark::State& state) {
       total += n;
     }
     ::close(fd);
+    timed += Clock::now() - start;
     benchmark::DoNotOptimize(block.data());
     benchmark::ClobberMemory();
     if (total != save.size) {
@@ -67,6 +80,7 @@ void BM_ReadWholeFile(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(state.iterations() * save.size);
+  SetReadFloorCounters(state, save.path, timed);
 }
 
 // The search runs on several threads: it is timed by the clock on the wall.

@@ -7,25 +7,22 @@
 // loaded), each with every kernel this processor runs, on the default
 // threads and on one; last, the pattern scans alone on one thread, to show
 // what of a search's time its loads take. Each row's "x_read" is its time
-// over the floor.
+// over the floor, measured again right after the row ("read_ms"), so that a
+// machine busy with something else shows in both.
 //
 //   brimlo_bench --benchmark_filter='^Scan'
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench_saves.h"
+#include "read_floor.h"
 #include "savefile/character_record.h"
 #include "savefile/found_record_list.h"
 #include "savefile/item_search.h"
@@ -42,10 +39,6 @@ namespace {
 constexpr std::size_t kSaveSize = std::size_t{256} << 20;
 constexpr int kItemCount = 100'000;
 constexpr int kMonsterCount = 10'000;
-/// The floor's reads: as large as the scan's blocks, as cat would read.
-constexpr std::size_t kReadBlock = 256 * 1024;
-constexpr std::size_t kCacheLine = 64;
-
 using Clock = std::chrono::steady_clock;
 
 const ScanSave& SaveOf(ScanFiller filler) { return CachedScanSave(filler, kSaveSize, kItemCount, kMonsterCount); }
@@ -53,78 +46,25 @@ const ScanSave& SaveOf(ScanFiller filler) { return CachedScanSave(filler, kSaveS
 // ---------------------------------------------------------------------------
 // The floors
 
-/// Reads the whole file with pread in kReadBlock pieces on one thread and
-/// hands each piece to look(bytes, count); returns the bytes read, or -1
-/// when the file cannot be opened.
-template <typename Look>
-std::int64_t ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& block, Look look) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  std::int64_t total = 0;
-  for (;;) {
-    const ssize_t n = ::pread(fd, block.data(), block.size(), total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    look(block.data(), static_cast<std::size_t>(n));
-    total += n;
-  }
-  ::close(fd);
-  return total;
-}
-
-/// One pass of the read floor: every cache line of the file touched once.
-std::int64_t ReadFloorPass(const ScanSave& save, std::vector<std::uint8_t>& block) {
-  std::uint64_t sum = 0;
-  const std::int64_t total = ReadWholeFile(save.path, block, [&](const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; i += kCacheLine) sum += bytes[i];
-  });
-  benchmark::DoNotOptimize(sum);
-  return total;
-}
-
-/// The read floor of each filler's save in this run, in seconds a pass: set
-/// by its benchmark, or measured on first use when that one was filtered out.
-std::map<ScanFiller, double>& Floors() {
-  static std::map<ScanFiller, double> floors;
-  return floors;
-}
-
-double FloorSeconds(ScanFiller filler) {
-  if (auto found = Floors().find(filler); found != Floors().end()) return found->second;
-  const ScanSave& save = SaveOf(filler);
-  std::vector<std::uint8_t> block(kReadBlock);
-  constexpr int kPasses = 10;
-  ReadFloorPass(save, block);  // warm
-  const Clock::time_point start = Clock::now();
-  for (int i = 0; i < kPasses; ++i) ReadFloorPass(save, block);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / kPasses;
-  Floors()[filler] = seconds;
-  return seconds;
-}
-
 void SetRatio(benchmark::State& state, ScanFiller filler, Clock::duration timed) {
-  if (state.error_occurred() || state.iterations() == 0) return;
-  const double perPass = std::chrono::duration<double>(timed).count() / static_cast<double>(state.iterations());
-  state.counters["x_read"] = benchmark::Counter(perPass / FloorSeconds(filler));
+  SetReadFloorCounters(state, SaveOf(filler).path, timed);
 }
 
 // Open, pread the whole file in 256 KiB reads touching one byte of every
 // 64-byte cache line, close: what any scan of the file costs at least.
 void BM_ReadFloor(benchmark::State& state, ScanFiller filler) {
   const ScanSave& save = SaveOf(filler);
-  std::vector<std::uint8_t> block(kReadBlock);
+  std::vector<std::uint8_t> block;
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    const std::int64_t total = ReadFloorPass(save, block);
+    const std::int64_t total = ReadFloorPass(save.path, block);
     timed += Clock::now() - start;
     if (total != save.size) {
       state.SkipWithError("short read of the save");
       break;
     }
   }
-  if (state.error_occurred() || state.iterations() == 0) return;
-  Floors()[filler] = std::chrono::duration<double>(timed).count() / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() * save.size);
   SetRatio(state, filler, timed);
 }
@@ -155,7 +95,7 @@ const RecordPattern& PatternOf(Search search) {
 void BM_MemchrScan(benchmark::State& state, ScanFiller filler, Search search) {
   const ScanSave& save = SaveOf(filler);
   const RecordPattern& pattern = PatternOf(search);
-  std::vector<std::uint8_t> block(kReadBlock);
+  std::vector<std::uint8_t> block(kReadFloorBlock);
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
