@@ -3,7 +3,9 @@
 // write-back of every changed item through one open file, each beside the
 // floor it is held against (reading the file once, writing it once). Each
 // row that reads the save also measures its read floor right after it
-// ("read_ms") and gives its time over that ("x_read"). Two
+// ("read_ms") and gives its time over that ("x_read"). The search through
+// the Save runs warm, again and again in this process, and cold, as the
+// first in a fresh one, each with the page faults it met. Two
 // kinds of filler: the generator's, and small 32-bit numbers, where a
 // trigger byte followed by three zero bytes turns up every 230 bytes or so.
 // The monster editor's search runs on the small-number filler too.
@@ -28,6 +30,7 @@
 
 #include "base/defer_interrupts.h"
 #include "bench_saves.h"
+#include "fresh_process_find.h"
 #include "read_floor.h"
 #include "generated_save.h"
 #include "save_bytes.h"
@@ -281,6 +284,66 @@ void BM_ReadFileOnce(benchmark::State& state) {
   }
   SetFileCounters(state, save);
   SetReadFloorCounters(state, save.path, timed);
+}
+
+// ---------------------------------------------------------------------------
+// The search through the Save: warm, and the first in a fresh process
+
+// Sets the counters of a row of finds: the page faults a find met
+// ("faults"), its read floor and its time over that.
+void SetFindCounters(benchmark::State& state, const ItemSave& save, Clock::duration timed, long faults) {
+  SetFileCounters(state, save);
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  SetReadFloorCounters(state, save.path, timed);
+}
+
+// The item editor's search, Save::FindItems, in this process again and
+// again: the heap warm, the memory one find frees kept for the next.
+void BM_ItemFindWarm(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  Clock::duration timed{};
+  long faults = 0;
+  for (auto _ : state) {
+    const TimedFind found = FindItemsTimed(save.path);
+    if (found.items != static_cast<std::int32_t>(save.items.size())) {
+      state.SkipWithError("the search did not find the items placed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(found.time).count());
+    timed += found.time;
+    faults += found.minorFaults + found.majorFaults;
+  }
+  SetFindCounters(state, save, timed, faults);
+}
+
+// The same search as the first of a fresh process, as the item editor runs
+// it the first time it is opened: brimlo_bench started anew for each pass,
+// the find timed inside it, the save in the page cache. "process_ms" is the
+// time from the process's start to its end.
+void BM_ItemFindCold(benchmark::State& state) {
+  const ItemSave& save = SaveFor(state);
+  Clock::duration timed{};
+  Clock::duration processes{};
+  long faults = 0;
+  for (auto _ : state) {
+    TimedFind found;
+    Clock::duration process{};
+    std::string problem = FindItemsInFreshProcess(save.path, found, process);
+    if (problem.empty() && found.items != static_cast<std::int32_t>(save.items.size())) {
+      problem = "the search did not find the items placed";
+    }
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(found.time).count());
+    timed += found.time;
+    processes += process;
+    faults += found.minorFaults + found.majorFaults;
+  }
+  state.counters["process_ms"] = benchmark::Counter(std::chrono::duration<double, std::milli>(processes).count(),
+                                                    benchmark::Counter::kAvgIterations);
+  SetFindCounters(state, save, timed, faults);
 }
 
 // ---------------------------------------------------------------------------
@@ -560,6 +623,8 @@ BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(
 BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ItemLoadsOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileOnce)->Apply([](auto* b) { FileSizePoints(b, 0); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemFindWarm)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ItemFindCold)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK(BM_ItemWriteBack)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFieldBytesOnce)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
