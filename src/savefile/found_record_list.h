@@ -7,6 +7,7 @@
 #include <vector>
 #include <utility>
 
+#include "base/large_blocks.h"
 #include "savefile/kept_record.h"
 #include "savefile/save_file.h"
 
@@ -32,26 +33,28 @@ struct FoundRecordNode {
 template <typename Payload>
 struct FoundRecordList {
   using Node = FoundRecordNode<Payload>;
-  using Link = typename std::vector<Node>::iterator;
-  std::vector<Node> nodes;
+  using Nodes = std::vector<Node, LargeBlockAllocator<Node>>;
+  using Link = typename Nodes::iterator;
+  Nodes nodes;
   /// Where the scan filling the list ends (0: not known): the list then
   /// grows by what the records so far foretell for the rest of the file.
   RecordOffset expectedEnd = 0;
 };
 
 /// Makes room in the nodes for one more. Growing by the share of the file
-/// scanned so far (within 2 to 8 times the room there was) mostly makes room
-/// for every record at once, instead of moving a hundred thousand of them
-/// again and again; room never used costs no memory the process touches.
+/// scanned so far (within 2 to 64 times the room there was) mostly makes
+/// room for every record at once, instead of moving a hundred thousand of
+/// them again and again; room never used costs no memory the process
+/// touches.
 template <typename Payload>
 void MakeRoomForFoundRecord(FoundRecordList<Payload>& list, RecordOffset key) {
-  std::vector<typename FoundRecordList<Payload>::Node>& nodes = list.nodes;
+  typename FoundRecordList<Payload>::Nodes& nodes = list.nodes;
   if (nodes.size() < nodes.capacity()) return;
-  constexpr std::size_t kForetellFrom = 1024;
+  constexpr std::size_t kForetellFrom = 256;
   std::size_t room = 2 * nodes.capacity();
   if (nodes.size() >= kForetellFrom && list.expectedEnd > key && key > 0) {
     const auto foretold = static_cast<std::size_t>(static_cast<std::int64_t>(nodes.size()) * list.expectedEnd / key);
-    room = std::clamp(foretold + foretold / 8, room, 8 * nodes.capacity());
+    room = std::clamp(foretold + foretold / 8, room, 64 * nodes.capacity());
   }
   nodes.reserve(room);
 }

@@ -21,7 +21,7 @@ namespace brimlo {
 /// stays in the processor's cache from its read to the end of its scan).
 inline constexpr std::int32_t kScanBlockSize = 256 * 1024;
 /// A thread takes this many blocks of the file at a time (a range).
-inline constexpr std::int32_t kScanBlocksPerRange = 16;
+inline constexpr std::int32_t kScanBlocksPerRange = 4;
 /// The scan uses at most this many threads (more buy nothing: reading the
 /// file is then the bound).
 inline constexpr int kScanMaxThreads = 4;
