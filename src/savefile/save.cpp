@@ -74,6 +74,38 @@ PatternBytes ImpliedPattern(const CharacterRecord& monster) {
   return ImpliedPattern(kMonsterPattern.triggers[0], monster.name);
 }
 
+// The first trigger whose pattern bytes reach a run of writes starting at at.
+constexpr RecordOffset FirstTriggerReaching(RecordOffset at) { return at - kRecordPatternLength + 1; }
+
+// The index of the first element of v, sorted by keyOf, whose key is not
+// below key, sought from hint on (a few steps, then by halves) or, when
+// the key lies before hint, by halves before it.
+template <typename Sorted, typename KeyOf>
+std::size_t SeekFrom(const Sorted& v, std::size_t hint, RecordOffset key, KeyOf keyOf) {
+  const auto below = [&](const auto& e, RecordOffset k) { return keyOf(e) < k; };
+  hint = std::min(hint, v.size());
+  if (hint > 0 && keyOf(v[hint - 1]) >= key) {
+    return static_cast<std::size_t>(std::lower_bound(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(hint), key, below) -
+                                    v.begin());
+  }
+  for (int step = 0; step < 8 && hint < v.size() && keyOf(v[hint]) < key; ++step) ++hint;
+  if (hint < v.size() && keyOf(v[hint]) < key) {
+    return static_cast<std::size_t>(std::lower_bound(v.begin() + static_cast<std::ptrdiff_t>(hint), v.end(), key, below) -
+                                    v.begin());
+  }
+  return hint;
+}
+
+// Lays the bytes of a run written at at over the known pattern they reach.
+template <typename Known>
+void LayOver(Known& entry, RecordOffset at, const std::uint8_t* bytes, std::size_t count) {
+  const RecordOffset first = std::max(at, entry.trigger);
+  const RecordOffset end = std::min(at + static_cast<RecordOffset>(count), entry.trigger + kRecordPatternLength);
+  if (first < end) {
+    std::memcpy(entry.bytes.data() + (first - entry.trigger), bytes + (first - at), static_cast<std::size_t>(end - first));
+  }
+}
+
 // A search's note that keeps a hit's pattern bytes in known unless the
 // record it just added to list (the last before the tail) implies them.
 template <typename Known, typename List>
@@ -268,29 +300,28 @@ void Save::BackUp(SaveFile& file) {
 }
 
 // Keeps the run's own knowledge of the patterns up with its writes: each
-// run of bytes written is laid over the known patterns it covers. A record
-// of the list being stored whose pattern a run reaches gets its bytes kept
-// first (see ImpliedPattern), so what the run wrote there is known too.
+// run of bytes written is laid over the known patterns it covers. The list
+// being stored keeps its own (stored.watch); the other kinds' are walked
+// here. Runs come mostly in ascending order, so each walk goes on from
+// where the last run left it.
 void Save::WatchOwnWrites(SaveFile& file, const StoredList& stored) {
-  std::vector<KnownPatterns*> lists;
-  for (KnownPatterns* known : {&knownPlayer_, &knownItems_, &knownMonsters_}) {
-    if (!known->empty() || known == stored.known) lists.push_back(known);
-  }
-  const auto firstAtOrAfter = [](KnownPatterns& known, RecordOffset trigger) {
-    return std::lower_bound(known.begin(), known.end(), trigger,
-                            [](const KnownPattern& e, RecordOffset t) { return e.trigger < t; });
+  struct Walk {
+    KnownPatterns* known;
+    std::size_t next = 0;
   };
-  file.WatchWrites([lists, stored, firstAtOrAfter](RecordOffset at, const std::uint8_t* bytes, std::size_t count) {
-    const RecordOffset from = at - kRecordPatternLength + 1;  // the first trigger whose pattern reaches the run
+  std::vector<Walk> walks;
+  for (KnownPatterns* known : {&knownPlayer_, &knownItems_, &knownMonsters_}) {
+    if (!known->empty() && known != stored.known) walks.push_back({known});
+  }
+  file.WatchWrites([walks, stored](RecordOffset at, const std::uint8_t* bytes, std::size_t count) mutable {
+    if (stored.watch) stored.watch(at, bytes, count);
+    const RecordOffset from = FirstTriggerReaching(at);
     const RecordOffset to = at + static_cast<RecordOffset>(count);
-    if (stored.known != nullptr) stored.keepImplied(from, to);
-    for (KnownPatterns* list : lists) {
-      KnownPatterns& known = *list;
-      for (auto entry = firstAtOrAfter(known, from); entry != known.end() && entry->trigger < to; ++entry) {
-        const RecordOffset first = std::max(at, entry->trigger);
-        const RecordOffset end = std::min(to, entry->trigger + kRecordPatternLength);
-        std::memcpy(entry->bytes.data() + (first - entry->trigger), bytes + (first - at),
-                    static_cast<std::size_t>(end - first));
+    for (Walk& walk : walks) {
+      KnownPatterns& known = *walk.known;
+      walk.next = SeekFrom(known, walk.next, from, [](const KnownPattern& e) { return e.trigger; });
+      for (std::size_t k = walk.next; k < known.size() && known[k].trigger < to; ++k) {
+        LayOver(known[k], at, bytes, count);
       }
     }
   });
@@ -455,21 +486,29 @@ int Save::StoreList(const FoundRecordList<Payload>& list, KnownPatterns& known, 
   const auto holdsImplied = [&](std::size_t i, const PatternBytes& bytes) {
     return ImpliedPattern(nodes[i]->record.Loaded()) == bytes;
   };
-  // Keeps the implied bytes of each record whose trigger lies in [from, to).
-  const auto keepImplied = [&](RecordOffset from, RecordOffset to) {
-    auto node = std::lower_bound(list.nodes.begin(), list.nodes.end(), AnchorOfTrigger(from),
-                                 [](const auto& n, RecordOffset key) { return n.key < key; });
-    for (; node != list.nodes.end() && node->key < AnchorOfTrigger(to); ++node) {
-      if (node->key == kFoundRecordTailKey) break;
-      const RecordOffset trigger = TriggerOfAnchor(node->key);
-      auto at = std::lower_bound(known.begin(), known.end(), trigger,
-                                 [](const KnownPattern& e, RecordOffset t) { return e.trigger < t; });
-      if (at == known.end() || at->trigger != trigger) {
-        known.insert(at, {trigger, ImpliedPattern(node->record.Loaded())});
+  // The list's own knowledge, kept up with each run written: a record whose
+  // pattern the run reaches gets its implied bytes kept first, then the run
+  // laid over them. Every kept pattern of the list is one of its records'.
+  std::size_t nodeAt = 1;  // past the head
+  std::size_t knownAt = 0;
+  const auto watch = [&](RecordOffset at, const std::uint8_t* bytes, std::size_t count) {
+    const RecordOffset from = FirstTriggerReaching(at);
+    const RecordOffset to = at + static_cast<RecordOffset>(count);
+    const auto& all = list.nodes;
+    nodeAt = std::max<std::size_t>(1, SeekFrom(all, nodeAt, AnchorOfTrigger(from), [](const auto& n) { return n.key; }));
+    knownAt = SeekFrom(known, knownAt, from, [](const KnownPattern& e) { return e.trigger; });
+    std::size_t k = knownAt;
+    for (std::size_t n = nodeAt; n + 1 < all.size() && all[n].key < AnchorOfTrigger(to); ++n) {
+      const RecordOffset trigger = TriggerOfAnchor(all[n].key);
+      while (k < known.size() && known[k].trigger < trigger) ++k;
+      if (k == known.size() || known[k].trigger != trigger) {
+        known.insert(known.begin() + static_cast<std::ptrdiff_t>(k), {trigger, ImpliedPattern(all[n].record.Loaded())});
       }
+      LayOver(known[k], at, bytes, count);
+      ++k;
     }
   };
-  Store(anchors, known, holdsImplied, StoredList{&known, keepImplied}, [&](SaveFile& file) {
+  Store(anchors, known, holdsImplied, StoredList{&known, watch}, [&](SaveFile& file) {
     // The nodes lie apart in memory: each is asked for a few records ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < nodes.size(); ++i) {

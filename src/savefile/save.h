@@ -98,12 +98,11 @@ class Save {
     PatternBytes bytes;
   };
   using KnownPatterns = std::vector<KnownPattern>;  // ascending triggers
-  /// The list a store writes: its kept patterns, and keepImplied(from, to),
-  /// which keeps the implied bytes of its records whose triggers lie in
-  /// [from, to) before a write reaches them.
+  /// The list a store writes: its kept patterns, and watch(at, bytes,
+  /// count), which keeps them up with each run the store writes.
   struct StoredList {
     KnownPatterns* known = nullptr;
-    std::function<void(RecordOffset from, RecordOffset to)> keepImplied;
+    std::function<void(RecordOffset at, const std::uint8_t* bytes, std::size_t count)> watch;
   };
 
   /// Opens and checks the save, runs search(file, list, note) with note
