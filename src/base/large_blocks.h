@@ -15,6 +15,12 @@ void* AllocateLargeBlock(std::size_t bytes);
 /// Gives back a block from AllocateLargeBlock, of the size it was asked for.
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 
+/// Gives a block back at the end of a std::unique_ptr's hold.
+struct LargeBlockDeleter {
+  std::size_t bytes = 0;
+  void operator()(void* block) const noexcept { FreeLargeBlock(block, bytes); }
+};
+
 /// The allocator of a std::vector whose array may grow large.
 template <typename T>
 struct LargeBlockAllocator {

@@ -347,7 +347,8 @@ void SaveFile::Put(const std::uint8_t* bytes, RecordOffset count) {
     // Grows by doubling; only the bytes in use move, and nothing is zeroed:
     // every byte is written before it is sent.
     const std::size_t capacity = std::max({needed, 2 * gatheredCapacity_, std::size_t{4096}});
-    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::unique_ptr<std::uint8_t[], LargeBlockDeleter> grown(
+        static_cast<std::uint8_t*>(AllocateLargeBlock(capacity)), LargeBlockDeleter{capacity});
     if (gatheredUsed_ > 0) std::memcpy(grown.get(), gatheredBytes_.get(), gatheredUsed_);
     gatheredBytes_ = std::move(grown);
     gatheredCapacity_ = capacity;

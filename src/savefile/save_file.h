@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_blocks.h"
 #include "savefile/host.h"
 
 namespace brimlo {
@@ -215,7 +216,7 @@ class SaveFile {
     RecordOffset count;
   };
   std::vector<GatheredRun> gathered_;
-  std::unique_ptr<std::uint8_t[]> gatheredBytes_;
+  std::unique_ptr<std::uint8_t[], LargeBlockDeleter> gatheredBytes_;
   std::size_t gatheredCapacity_ = 0;
   std::size_t gatheredUsed_ = 0;
   WriteWatch watch_;
