@@ -32,16 +32,27 @@ Bytes Numbered(std::size_t size) {
 // bytes into the file, in order (a later span over an earlier one wins),
 // and leaves every other byte; one that reaches past the end of the file
 // extends it as single writes would. A batch of reads gives the bytes, and
-// stops at the end of the file.
+// stops at the end of the file. The same through a host without batch
+// calls, whose reads take a window of spans at a time.
 TEST(HostSpansTest, ABatchReadsAndWritesExactlyItsSpans) {
   TempGameDirectory dir;
   constexpr std::size_t kSize = 1 << 20;
   const Bytes original = Numbered(kSize);
   dir.WriteFile("SAVETREE.DAT", original);
   const std::string path = dir.Path() + "SAVETREE.DAT";
-  const Host& host = SystemHost();
+  int preads = 0;
+  Host single = SystemHost();
+  single.preadSpans = nullptr;
+  single.pwriteSpans = nullptr;
+  single.pread = [&preads](int fd, void* bytes, std::size_t count, std::int64_t at) {
+    ++preads;
+    return SystemHost().pread(fd, bytes, count, at);
+  };
+  for (const auto& [batches, host] : {std::pair<bool, const Host&>{true, SystemHost()}, {false, single}})
   for (const bool pastTheEnd : {false, true}) {
-    SCOPED_TRACE(pastTheEnd ? "reaching past the end" : "inside the file");
+    SCOPED_TRACE(std::string(batches ? "with" : "without") + " batch calls, " +
+                 (pastTheEnd ? "reaching past the end" : "inside the file"));
+    preads = 0;
     dir.WriteFile("SAVETREE.DAT", original);
     const int fd = host.open(path.c_str(), OpenFor::kReadingAndWriting);
     ASSERT_GE(fd, 0);
@@ -80,6 +91,11 @@ TEST(HostSpansTest, ABatchReadsAndWritesExactlyItsSpans) {
     Bytes last(8);
     reads.push_back({last.data(), last.size(), end - 4});  // runs over the end
     const SpansDone read = ReadSpans(host, fd, reads.data(), reads.size());
+    // 500 spans 2000 bytes apart, in windows of 64 KiB: 16 reads, one more
+    // for the window the file ends in, and one for each span in it.
+    if (!batches) {
+      EXPECT_LT(preads, 60);
+    }
     EXPECT_EQ(read.whole, reads.size() - 1);
     EXPECT_EQ(read.done, 4U);
     EXPECT_EQ(read.error, 0);
