@@ -5,11 +5,12 @@
 // clear, read a line from keys, show a frame, resize the terminal, a frame
 // cut short). Every operation is also done on a plain reference grid kept
 // here, and the console's grid and cursor must match it. Every frame
-// RenderTerminalFrame makes is replayed on a small model of a terminal (the
-// few escape sequences the renderer may send, UTF-8 glyphs, pending wrap at
-// the last column, scrolling at the bottom line), and the model must then
-// show exactly the part of the grid that holds the cursor, with the cursor
-// where the screen's is. The bytes that leave a drawn screen must put the
+// RenderTerminalFrame makes is replayed on the tests' model of a terminal
+// (tests/support/terminal_model.h: the few escape sequences the renderer may
+// send, UTF-8 glyphs, pending wrap at the last column, scrolling at the
+// bottom line), which must find no fault in it and then show exactly the
+// part of the grid that holds the cursor, with the cursor where the
+// screen's is. The bytes that leave a drawn screen must put the
 // cursor at column 1 below everything shown, also after a frame cut short.
 #include <algorithm>
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "fuzz_support.h"
+#include "terminal_model.h"
 #include "test_console.h"
 
 namespace brimlo {
@@ -124,205 +126,13 @@ struct ReferenceGrid {
   }
 };
 
-// A terminal of rows x cols as far as the renderer uses one: text in UTF-8
-// (one cell a code point), carriage return, line feed, and CSI H, 2J, K and
-// ?25l/?25h. Anything else the renderer sends is a fault. A model fed a frame
-// cut short takes what a terminal takes: an Escape ends a sequence left
-// open, and a glyph left open shows as U+FFFD.
-// One cell: the UTF-8 bytes of its code point packed into a number.
-using Cell = std::uint32_t;
+using test::DifferenceFromScreen;
+using test::TerminalModel;
 
-Cell PackGlyph(std::string_view glyph) {
-  Cell cell = 0;
-  for (const char c : glyph) cell = cell << 8 | static_cast<std::uint8_t>(c);
-  return cell;
+// The model's first fault, if any, is the renderer's.
+void CheckNoFault(const TerminalModel& model) {
+  if (!model.Fault().empty()) Violated(model.Fault().c_str());
 }
-
-constexpr Cell kBlankCell = ' ';
-
-// The cell each screen byte must show.
-const std::vector<Cell>& GlyphCells() {
-  static const std::vector<Cell> cells = [] {
-    std::vector<Cell> table;
-    for (int byte = 0; byte < 256; ++byte) table.push_back(PackGlyph(Cp437Glyph(static_cast<std::uint8_t>(byte))));
-    return table;
-  }();
-  return cells;
-}
-
-class TerminalModel {
- public:
-  TerminalModel(int rows, int cols) : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols), kBlankCell) {}
-
-  int Rows() const { return rows_; }
-  int Cols() const { return cols_; }
-  int CursorRow() const { return row_; }
-  int CursorColumn() const { return column_; }
-  bool CursorShown() const { return cursorShown_; }
-  int Scrolled() const { return scrolled_; }
-  Cell At(int row, int column) const { return cells_[Index(row, column)]; }
-  bool LineBlank(int row) const {
-    for (int column = 1; column <= cols_; ++column) {
-      if (At(row, column) != kBlankCell) return false;
-    }
-    return true;
-  }
-  // What a shell or a reflow leaves behind: cells the next full frame must clear.
-  void Scribble() { std::fill(cells_.begin(), cells_.end(), Cell{'#'}); }
-
-  void Feed(std::string_view bytes, bool cutShort = false) {
-    for (const char c : bytes) FeedByte(static_cast<std::uint8_t>(c), cutShort);
-  }
-  bool AtRest() const { return state_ == State::kText && glyph_.empty(); }
-
- private:
-  enum class State { kText, kEscape, kSequence };
-
-  std::size_t Index(int row, int column) const { return static_cast<std::size_t>((row - 1) * cols_ + (column - 1)); }
-
-  void LineFeed() {
-    wrapPending_ = false;
-    if (row_ < rows_) {
-      ++row_;
-      return;
-    }
-    std::move(cells_.begin() + cols_, cells_.end(), cells_.begin());
-    std::fill(cells_.end() - cols_, cells_.end(), kBlankCell);
-    ++scrolled_;
-  }
-
-  void PutGlyph(Cell glyph) {
-    if (wrapPending_) {
-      column_ = 1;
-      LineFeed();
-    }
-    cells_[Index(row_, column_)] = glyph;
-    if (column_ == cols_) {
-      wrapPending_ = true;
-    } else {
-      ++column_;
-    }
-  }
-
-  void FeedByte(std::uint8_t byte, bool cutShort) {
-    if (byte == 0x1B) {
-      FUZZ_CHECK(cutShort || AtRest(), "an Escape inside a glyph or a sequence");
-      if (!glyph_.empty()) PutGlyph(PackGlyph("\xEF\xBF\xBD"));
-      glyph_.clear();
-      state_ = State::kEscape;
-      return;
-    }
-    switch (state_) {
-      case State::kEscape:
-        FUZZ_CHECK(byte == '[', "an escape sequence other than CSI");
-        state_ = State::kSequence;
-        parameters_.clear();
-        return;
-      case State::kSequence:
-        if ((byte >= '0' && byte <= '9') || byte == ';' || byte == '?') {
-          FUZZ_CHECK(parameters_.size() < 16, "an over-long escape sequence");
-          parameters_ += static_cast<char>(byte);
-          return;
-        }
-        state_ = State::kText;
-        Dispatch(byte);
-        return;
-      case State::kText:
-        break;
-    }
-    if (!glyph_.empty()) {
-      FUZZ_CHECK((byte & 0xC0) == 0x80, "a glyph's UTF-8 cut by another byte");
-      glyph_ += static_cast<char>(byte);
-      if (glyph_.size() == glyphLength_) {
-        PutGlyph(PackGlyph(glyph_));
-        glyph_.clear();
-      }
-      return;
-    }
-    if (byte == '\r') {
-      column_ = 1;
-      wrapPending_ = false;
-      return;
-    }
-    if (byte == '\n') {
-      LineFeed();
-      return;
-    }
-    FUZZ_CHECK(byte >= 0x20 && byte != 0x7F, "a control code sent to the terminal");
-    if (byte < 0x80) {
-      PutGlyph(byte);
-      return;
-    }
-    if ((byte & 0xE0) == 0xC0) {
-      glyphLength_ = 2;
-    } else if ((byte & 0xF0) == 0xE0) {
-      glyphLength_ = 3;
-    } else if ((byte & 0xF8) == 0xF0) {
-      glyphLength_ = 4;
-    } else {
-      Violated("a byte that starts no UTF-8 character");
-    }
-    glyph_ = std::string(1, static_cast<char>(byte));
-  }
-
-  // The numbers of a CSI sequence; an empty one is 0.
-  std::vector<int> Numbers(std::string_view text) const {
-    std::vector<int> numbers{0};
-    for (const char c : text) {
-      if (c == ';') {
-        numbers.push_back(0);
-      } else {
-        numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 100000);
-      }
-    }
-    return numbers;
-  }
-
-  void Dispatch(std::uint8_t final) {
-    if (parameters_ == "?25" && (final == 'l' || final == 'h')) {
-      cursorShown_ = final == 'h';
-      return;
-    }
-    FUZZ_CHECK(parameters_.find('?') == std::string::npos, "an unknown private sequence");
-    const std::vector<int> numbers = Numbers(parameters_);
-    switch (final) {
-      case 'H': {
-        FUZZ_CHECK(numbers.size() <= 2, "a cursor move with more than two numbers");
-        const int row = numbers[0] == 0 ? 1 : numbers[0];
-        const int column = numbers.size() < 2 || numbers[1] == 0 ? 1 : numbers[1];
-        FUZZ_CHECK(row <= rows_ && column <= cols_, "a cursor move outside the terminal");
-        row_ = row;
-        column_ = column;
-        wrapPending_ = false;
-        return;
-      }
-      case 'J':
-        FUZZ_CHECK(parameters_ == "2", "an erase other than the whole display");
-        std::fill(cells_.begin(), cells_.end(), kBlankCell);
-        return;
-      case 'K':
-        FUZZ_CHECK(parameters_.empty() || parameters_ == "0", "an erase other than to the line end");
-        for (int column = column_; column <= cols_; ++column) cells_[Index(row_, column)] = kBlankCell;
-        wrapPending_ = false;
-        return;
-      default:
-        Violated("an unknown escape sequence");
-    }
-  }
-
-  int rows_;
-  int cols_;
-  std::vector<Cell> cells_;
-  int row_ = 1;
-  int column_ = 1;
-  bool wrapPending_ = false;
-  bool cursorShown_ = true;
-  int scrolled_ = 0;
-  State state_ = State::kText;
-  std::string parameters_;
-  std::string glyph_;
-  std::size_t glyphLength_ = 0;
-};
 
 // The window top the renderer must pick: kept while the cursor row stays in
 // it, else row 1 when the cursor fits there, else moved just enough.
@@ -357,20 +167,9 @@ struct DrawnTerminal {
   void CheckShows(const Screen& screen, bool showCursor) const {
     FUZZ_CHECK(windowTop >= 1 && windowTop + WindowRows() - 1 <= kScreenRows, "the window reaches past the grid");
     FUZZ_CHECK(screen.y >= windowTop && screen.y < windowTop + WindowRows(), "the window does not hold the cursor");
-    const std::vector<Cell>& glyphs = GlyphCells();
-    for (int line = 1; line <= model.Rows(); ++line) {
-      for (int column = 1; column <= model.Cols(); ++column) {
-        const bool inWindow = line <= WindowRows() && column <= WindowCols();
-        const Cell expected = inWindow ? glyphs[screen.cells[windowTop + line - 2][column - 1]] : kBlankCell;
-        FUZZ_CHECK(model.At(line, column) == expected, "the terminal shows another cell than the screen");
-      }
-    }
-    FUZZ_CHECK(model.CursorShown() == showCursor, "the cursor is shown when it should be hidden or the other way");
-    if (showCursor) {
-      FUZZ_CHECK(model.CursorRow() == screen.y - windowTop + 1 &&
-                     model.CursorColumn() == std::min(screen.x, WindowCols()),
-                 "the terminal's cursor is not at the screen's cursor");
-    }
+    const std::string difference =
+        DifferenceFromScreen(model, screen, windowTop, WindowRows(), WindowCols(), showCursor);
+    if (!difference.empty()) Violated(difference.c_str());
   }
 
   void Draw(const Screen& screen, bool showCursor) {
@@ -380,6 +179,7 @@ struct DrawnTerminal {
     FUZZ_CHECK(windowTop == expectedTop, "the window top moved other than the contract says");
     FUZZ_CHECK(frame.rfind("\x1b[?25l", 0) == 0, "a frame that does not hide the cursor first");
     model.Feed(frame);
+    CheckNoFault(model);
     FUZZ_CHECK(model.AtRest(), "a frame that ends inside a glyph or a sequence");
     CheckShows(screen, showCursor);
     lastDrawn = screen;
@@ -391,11 +191,11 @@ struct DrawnTerminal {
   void CheckLeftBelow(int lowestBefore) const {
     FUZZ_CHECK(model.CursorShown(), "the leaving bytes leave the cursor hidden");
     FUZZ_CHECK(model.CursorColumn() == 1, "the leaving bytes leave the cursor off column 1");
-    for (int line = model.CursorRow(); line <= model.Rows(); ++line) {
+    for (int line = model.CursorLine(); line <= model.Rows(); ++line) {
       FUZZ_CHECK(model.LineBlank(line), "something drawn stands on or below the line left for the shell");
     }
     if (lowestBefore >= 0) {
-      FUZZ_CHECK(model.CursorRow() + model.Scrolled() == lowestBefore + 1, "the leaving bytes left the wrong line");
+      FUZZ_CHECK(model.CursorLine() + model.Scrolled() == lowestBefore + 1, "the leaving bytes left the wrong line");
     }
   }
 
@@ -412,6 +212,7 @@ struct DrawnTerminal {
     const int lowest = std::max(LowestInkLine(), cursorLine);
     const int scrolled = model.Scrolled();
     model.Feed(RenderLeavingBytes(*lastDrawn, termRows, termCols, windowTop));
+    CheckNoFault(model);
     FUZZ_CHECK(model.AtRest(), "leaving bytes that end inside a sequence");
     CheckLeftBelow(lowest + scrolled);
   }
@@ -430,6 +231,7 @@ struct DrawnTerminal {
     }
     model.Feed(std::string_view(frame).substr(0, cutSeed % (frame.size() + 1)), true);
     model.Feed(leaving, true);
+    CheckNoFault(model);
     FUZZ_CHECK(model.AtRest(), "leaving bytes that end inside a sequence");
     CheckLeftBelow(-1);
     Unknown();
