@@ -155,6 +155,7 @@ int LeavingBytesLine(const std::string& bytes) {
 // frame cut short, so the next frame is drawn whole).
 struct DrawnTerminal {
   TerminalModel model{kScreenRows, kScreenColumns};
+  TerminalCursor cursor;
   int termRows = kScreenRows;
   int termCols = kScreenColumns;
   int windowTop = 1;
@@ -175,7 +176,7 @@ struct DrawnTerminal {
   void Draw(const Screen& screen, bool showCursor) {
     const Screen* last = inStep && lastDrawn ? &*lastDrawn : nullptr;
     const int expectedTop = ExpectedWindowTop(screen.y, WindowRows(), windowTop);
-    const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, showCursor);
+    const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, cursor, showCursor);
     FUZZ_CHECK(windowTop == expectedTop, "the window top moved other than the contract says");
     FUZZ_CHECK(frame.rfind("\x1b[?25l", 0) == 0, "a frame that does not hide the cursor first");
     model.Feed(frame);
@@ -223,7 +224,7 @@ struct DrawnTerminal {
     if (!inStep) return;
     const Screen* last = lastDrawn ? &*lastDrawn : nullptr;
     const int lastTop = windowTop;
-    const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, true);
+    const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, cursor, true);
     std::string leaving = RenderLeavingBytes(screen, termRows, termCols, windowTop);
     if (last != nullptr) {
       const std::string before = RenderLeavingBytes(*last, termRows, termCols, lastTop);

@@ -59,17 +59,35 @@ struct HostConsoleOwner {
   Console console;
 };
 
-/// The bytes that draw `next` on a terminal of termRows x termCols: the
-/// cursor hidden first; a clear and every row when lastDrawn is null,
-/// otherwise only the rows that differ from lastDrawn (all rows when the
-/// window moved). Each cell is its CP437 glyph as UTF-8, rows are cut at
-/// termCols and trailing blanks are cleared with ESC[K. On fewer than 25
-/// rows, windowTop (in and out) is the screen row shown on the top line:
+/// What a frame leaves the terminal's cursor as, for the next frame to
+/// start from: whether it is shown, and the terminal line and column it
+/// stands on (0 and 0 when that is not known: after a glyph in the last
+/// column, where terminals differ on where the cursor waits). A frame drawn
+/// from scratch (lastDrawn null) takes nothing as known: the cursor given to
+/// it is not read.
+struct TerminalCursor {
+  bool shown = true;
+  int line = 0;
+  int column = 0;
+};
+
+/// The bytes that draw `next` on a terminal of termRows x termCols, and the
+/// cursor as they leave it: the cursor hidden first; with lastDrawn null the
+/// terminal cleared and every row with text drawn; otherwise, with the
+/// window where it was, only the cells whose glyph differs from lastDrawn's,
+/// each run of them after the shortest move from where the cursor stands (an
+/// absolute move; on its line backspaces, the cursor forward or a carriage
+/// return; from the line above a carriage return and line feed), a short
+/// stretch of cells between two runs sent again where that is shorter than
+/// a move, a tail of a row that became blank erased with ESC[K where that is
+/// shorter than blanks; when the window moved, every row drawn again. Each
+/// cell is its CP437 glyph as UTF-8, rows are cut at termCols. On fewer than
+/// 25 rows, windowTop (in and out) is the screen row shown on the top line:
 /// kept while the cursor row stays inside the window, else row 1 when the
 /// cursor fits there, else moved just enough to hold the cursor. With
 /// showCursor the cursor is then placed at the screen's cursor and shown.
 std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int termRows,
-                                int termCols, int& windowTop, bool showCursor);
+                                int termCols, int& windowTop, TerminalCursor& cursor, bool showCursor);
 
 /// The screen row shown on the top line of a window of windowRows rows
 /// (fewer than 25), as RenderTerminalFrame picks it: windowTop kept while

@@ -27,6 +27,7 @@
 
 #include "console/cp437.h"
 #include "base/runtime_error.h"
+#include "terminal_model.h"
 
 namespace brimlo::test {
 namespace {
@@ -52,13 +53,6 @@ std::string WithoutSequences(const std::string& out) {
     text += out[i];
   }
   return text;
-}
-
-// Counts the places the cursor is sent to column 1 of a line: one per row drawn.
-int RowsDrawn(const std::string& out) {
-  int rows = 0;
-  for (std::size_t at = out.find(";1H"); at != std::string::npos; at = out.find(";1H", at + 1)) ++rows;
-  return rows;
 }
 
 TEST(Cp437Test, EveryByteIsAPrintableGlyph) {
@@ -117,30 +111,35 @@ TEST(RenderTerminalFrameTest, FirstFrameClearsAndDrawsEveryRowWithText) {
   Put(screen, 25, "bottom");
   MoveCursor(screen, 7, 3);
   int top = 1;
-  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 80, top, true);
-  EXPECT_EQ(out, "\x1b[?25l\x1b[H\x1b[2J" + CursorTo(1, 1) + "Brimlo" + CursorTo(25, 1) + "bottom" +
-                     CursorTo(3, 7) + "\x1b[?25h");
+  TerminalCursor cursor{.shown = false, .line = 9, .column = 9};  // whatever it was: nothing is known
+  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 80, top, cursor, true);
+  EXPECT_EQ(out, "\x1b[?25l\x1b[H\x1b[2J" "Brimlo" "\x1b[25H" "bottom" "\x1b[3;7H" "\x1b[?25h");
+  EXPECT_TRUE(cursor.shown);
+  EXPECT_EQ(cursor.line, 3);
+  EXPECT_EQ(cursor.column, 7);
   int progressTop = 1;
-  const std::string progress = RenderTerminalFrame(nullptr, screen, 25, 80, progressTop, false);
+  TerminalCursor progressCursor;
+  const std::string progress = RenderTerminalFrame(nullptr, screen, 25, 80, progressTop, progressCursor, false);
   EXPECT_EQ(progress.find("\x1b[?25h"), std::string::npos);
+  EXPECT_FALSE(progressCursor.shown);
 }
 
-TEST(RenderTerminalFrameTest, RedrawsOnlyTheRowsThatChanged) {
+TEST(RenderTerminalFrameTest, RedrawsOnlyTheCellsThatChanged) {
   Screen before;
   for (int row = 1; row <= 25; ++row) Put(before, row, "row " + std::to_string(row));
+  int top = 1;
+  TerminalCursor cursor;
+  RenderTerminalFrame(nullptr, before, 25, 80, top, cursor, true);
   Screen after = before;
   Put(after, 7, "changed");
-  Put(after, 20, "   ");  // row 20 now reads " 20": cleared after its text
+  Put(after, 20, "   ");  // row 20 now reads " 20": its first three cells become blanks
   MoveCursor(after, 2, 9);
-  int top = 1;
-  const std::string out = RenderTerminalFrame(&before, after, 25, 80, top, true);
-  EXPECT_EQ(out, "\x1b[?25l" + CursorTo(7, 1) + "changed\x1b[K" + CursorTo(20, 1) + "    20\x1b[K" +
-                     CursorTo(9, 2) + "\x1b[?25h");
-  // Only the cursor moved: no row is drawn.
+  const std::string out = RenderTerminalFrame(&before, after, 25, 80, top, cursor, true);
+  EXPECT_EQ(out, "\x1b[?25l" "\x1b[7H" "changed" "\x1b[20H" "   " "\x1b[9;2H" "\x1b[?25h");
+  // Only the cursor moved: no cell is drawn.
   Screen moved = after;
   MoveCursor(moved, 1, 1);
-  EXPECT_EQ(RenderTerminalFrame(&after, moved, 25, 80, top, true),
-            "\x1b[?25l" + CursorTo(1, 1) + "\x1b[?25h");
+  EXPECT_EQ(RenderTerminalFrame(&after, moved, 25, 80, top, cursor, true), "\x1b[?25l\x1b[H\x1b[?25h");
 }
 
 TEST(RenderTerminalFrameTest, ControlBytesShowAsGlyphsNeverAsControls) {
@@ -149,47 +148,47 @@ TEST(RenderTerminalFrameTest, ControlBytesShowAsGlyphsNeverAsControls) {
   for (int byte = 0; byte < 0x20; ++byte) bytes += static_cast<char>(byte);
   bytes += "\x1b[2J\x7f\x9b";
   Put(screen, 2, bytes);
-  int top = 1;
-  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 80, top, true);
-  const std::string text = WithoutSequences(out);
+  DrawnModel drawn(25, 80);
+  const std::string out = drawn.Draw(screen, true);
+  std::string text = WithoutSequences(out);
+  std::erase(text, '\r');  // the moves the frame makes from line 1 to line 2
+  std::erase(text, '\n');
   for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int(c);
   EXPECT_NE(text.find("☺☻♥"), std::string::npos);
   EXPECT_NE(text.find("←[2J⌂¢"), std::string::npos);
-  EXPECT_EQ(RowsDrawn(out), 1);
+  EXPECT_EQ(drawn.Difference(), "");
 }
 
 TEST(RenderTerminalFrameTest, ShortTerminalShowsAWindowHoldingTheCursor) {
   Screen screen;
   for (int row = 1; row <= 25; ++row) Put(screen, row, "row " + std::to_string(row));
   MoveCursor(screen, 10, 25);
-  int top = 1;
-  std::string out = RenderTerminalFrame(nullptr, screen, 24, 80, top, true);
-  EXPECT_EQ(top, 2);
-  EXPECT_EQ(out.find("row 1\x1b"), std::string::npos);
-  EXPECT_NE(out.find(CursorTo(1, 1) + "row 2"), std::string::npos);
-  EXPECT_NE(out.find(CursorTo(24, 1) + "row 25"), std::string::npos);
-  EXPECT_TRUE(out.ends_with(CursorTo(24, 10) + "\x1b[?25h"));
+  DrawnModel drawn(24, 80);
+  drawn.Draw(screen, true);
+  EXPECT_EQ(drawn.windowTop, 2);
+  EXPECT_EQ(drawn.Difference(), "");  // rows 2 to 25, the cursor on the bottom line
 
-  // The cursor moves up inside the window: the window stays, no row is drawn.
+  // The cursor moves up inside the window: the window stays, no cell is drawn.
   Screen up = screen;
   MoveCursor(up, 5, 3);
-  out = RenderTerminalFrame(&screen, up, 24, 80, top, true);
-  EXPECT_EQ(top, 2);
-  EXPECT_EQ(out, "\x1b[?25l" + CursorTo(2, 5) + "\x1b[?25h");
+  EXPECT_EQ(drawn.Draw(up, true), "\x1b[?25l\x1b[2;5H\x1b[?25h");
+  EXPECT_EQ(drawn.windowTop, 2);
 
-  // The cursor leaves it for row 1: the window goes back to the top and every row is drawn again.
+  // The cursor leaves it for row 1: the window goes back to the top and
+  // every row is drawn again, so whatever the terminal showed is gone.
   Screen home = up;
   MoveCursor(home, 1, 1);
-  out = RenderTerminalFrame(&up, home, 24, 80, top, true);
-  EXPECT_EQ(top, 1);
-  EXPECT_EQ(RowsDrawn(out), 24 + 1);
-  EXPECT_NE(out.find(CursorTo(1, 1) + "row 1\x1b[K"), std::string::npos);
+  drawn.model.Scribble();
+  const std::string out = drawn.Draw(home, true);
+  EXPECT_EQ(drawn.windowTop, 1);
+  EXPECT_EQ(drawn.Difference(), "");
   EXPECT_EQ(out.find("row 25"), std::string::npos);
 
   // On a 10-row terminal a cursor on row 12 below the window puts it on the bottom line.
   int small = 1;
+  TerminalCursor cursor;
   MoveCursor(screen, 1, 12);
-  RenderTerminalFrame(nullptr, screen, 10, 80, small, true);
+  RenderTerminalFrame(nullptr, screen, 10, 80, small, cursor, true);
   EXPECT_EQ(small, 3);
 }
 
@@ -199,11 +198,13 @@ TEST(RenderTerminalFrameTest, NarrowTerminalCutsEveryRow) {
   Put(screen, 2, std::string(39, 'x') + "yz");
   MoveCursor(screen, 60, 2);
   int top = 1;
-  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 40, top, true);
+  TerminalCursor cursor;
+  const std::string out = RenderTerminalFrame(nullptr, screen, 25, 40, top, cursor, true);
   std::string blocks;
   for (int i = 0; i < 40; ++i) blocks += "█";
-  EXPECT_EQ(out, "\x1b[?25l\x1b[H\x1b[2J" + CursorTo(1, 1) + blocks + CursorTo(2, 1) +
-                     std::string(39, 'x') + "y" + CursorTo(2, 40) + "\x1b[?25h");
+  // After a glyph in the last column the cursor is placed anew, never moved from there.
+  EXPECT_EQ(out, "\x1b[?25l\x1b[H\x1b[2J" + blocks + "\x1b[2H" + std::string(39, 'x') + "y" + "\x1b[2;40H" +
+                     "\x1b[?25h");
 }
 
 TEST(RenderLeavingBytesTest, CursorGoesBelowTheLowerOfLastTextAndCursor) {
@@ -362,8 +363,8 @@ TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
         ASSERT_EQ(write(child.master, "\x1b", 1), 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_EQ(write(child.master, "\x1b[A\r", 4), 4);
-        ASSERT_TRUE(ReadUntil(child, "27 0 72 13\x1b")) << child.output;
-        ASSERT_TRUE(ReadUntil(child, "\x1b[?25h", child.output.find("27 0 72 13\x1b")));
+        // Each frame sends only the new code, the cursor left after it.
+        ASSERT_TRUE(ReadUntil(child, "13 \x1b[?25h")) << child.output;
         // A resize while a key is awaited draws the whole screen again.
         const std::size_t beforeResize = child.output.size();
         winsize smaller{};

@@ -144,6 +144,12 @@ void TerminalModel::FeedByte(unsigned char byte, bool cutShort) {
     wrapPending_ = false;
     return;
   }
+  if (byte == '\b') {
+    NeedPlaceKnown("a backspace");
+    if (column_ == 1) Fail("a backspace from the first column");
+    column_ = std::max(column_ - 1, 1);
+    return;
+  }
   if (byte == '\n') {
     NeedPlaceKnown("a line feed");
     LineFeed();
@@ -194,6 +200,15 @@ void TerminalModel::Dispatch(unsigned char final) {
       wrapPending_ = false;
       return;
     }
+    case 'C': {
+      NeedPlaceKnown("a cursor forward");
+      const int columns = numbers[0] == 0 ? 1 : numbers[0];
+      if (numbers.size() > 1) Fail("a cursor forward with more than one number");
+      if (column_ + columns > cols_) Fail("a cursor forward past the last column");
+      column_ = std::min(column_ + columns, cols_);
+      wrapPending_ = false;
+      return;
+    }
     case 'J':
       if (parameters_ != "2") Fail("an erase other than the whole display");
       std::fill(cells_.begin(), cells_.end(), kBlank);
@@ -234,6 +249,21 @@ std::string DifferenceFromScreen(const TerminalModel& model, const Screen& scree
            std::to_string(column);
   }
   return {};
+}
+
+std::string DrawnModel::Draw(const Screen& screen, bool showCursor) {
+  if (lastDrawn && *lastDrawn == screen && cursor.shown == showCursor) return {};
+  const std::string frame = RenderTerminalFrame(lastDrawn ? &*lastDrawn : nullptr, screen, model.Rows(),
+                                                model.Cols(), windowTop, cursor, showCursor);
+  model.Feed(frame);
+  lastDrawn = screen;
+  return frame;
+}
+
+std::string DrawnModel::Difference() const {
+  if (!lastDrawn) return "nothing drawn";
+  return DifferenceFromScreen(model, *lastDrawn, windowTop, std::min(model.Rows(), kScreenRows),
+                              std::min(model.Cols(), kScreenColumns), cursor.shown);
 }
 
 }  // namespace brimlo::test

@@ -2,24 +2,27 @@
 // A model of a VT/xterm terminal as far as the terminal presenter uses one,
 // for replaying its frames and reading back what a real terminal would show.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/screen.h"
+#include "console/terminal.h"
 
 namespace brimlo::test {
 
 /// A terminal of rows x cols that takes exactly the bytes the presenter may
-/// send: UTF-8 text (one cell a code point), carriage return, line feed
-/// (scrolling at the bottom line), and the CSI sequences H (a line or column
-/// of 1 may be left out), 2J, K and ?25l/?25h. A glyph in the last column leaves the cursor waiting to wrap,
+/// send: UTF-8 text (one cell a code point), carriage return, backspace (not
+/// from column 1), line feed (scrolling at the bottom line), and the CSI
+/// sequences H (a line or column of 1 may be left out), C, 2J, K and
+/// ?25l/?25h. A glyph in the last column leaves the cursor waiting to wrap,
 /// as on xterm; as terminals differ on where it then is, anything but an
 /// absolute move, a clear or the cursor shown or hidden from there is a
-/// fault, and so is any other byte or sequence, a move outside the terminal,
-/// and an Escape inside a glyph or a sequence. A model fed a frame cut short
-/// takes what a terminal takes instead: an Escape ends a sequence left open,
-/// and a glyph left open shows as U+FFFD.
+/// fault, and so is any other byte or sequence, a move outside the terminal
+/// or past its last column, and an Escape inside a glyph or a sequence. A
+/// model fed a frame cut short takes what a terminal takes instead: an
+/// Escape ends a sequence left open, and a glyph left open shows as U+FFFD.
 class TerminalModel {
  public:
   TerminalModel(int rows, int cols);
@@ -84,5 +87,24 @@ class TerminalModel {
 /// terminal, else the model's fault or the first difference.
 std::string DifferenceFromScreen(const TerminalModel& model, const Screen& screen, int windowTop, int windowRows,
                                  int windowCols, bool showCursor);
+
+/// RenderTerminalFrame drawing on a model terminal as the host draws on a
+/// real one: each frame made from the last screen drawn and the cursor the
+/// last frame left, none when the screen and the cursor's showing are as
+/// they were.
+class DrawnModel {
+ public:
+  DrawnModel(int rows, int cols) : model(rows, cols) {}
+
+  /// Draws the screen; the frame's bytes, empty for a frame not drawn.
+  std::string Draw(const Screen& screen, bool showCursor);
+  /// DifferenceFromScreen for the last screen drawn.
+  std::string Difference() const;
+
+  TerminalModel model;
+  int windowTop = 1;
+  TerminalCursor cursor;
+  std::optional<Screen> lastDrawn;
+};
 
 }  // namespace brimlo::test

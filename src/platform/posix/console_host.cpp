@@ -89,7 +89,9 @@ struct HostState {
   // Drawing on a terminal.
   Screen lastDrawn;
   bool haveDrawn = false;
-  bool lastShowedCursor = false;
+  // The terminal's cursor as the last frame that went out in full left it;
+  // its `shown` is whether that frame showed it.
+  TerminalCursor cursor;
   bool fullRedrawNeeded = true;
   int windowTop = 1;
   // Printing as text.
@@ -242,11 +244,12 @@ void QueryTerminalSize() {
 void DrawOnTerminal(const Screen& screen, bool showCursor) {
   const bool full = gHost.fullRedrawNeeded || !gHost.haveDrawn;
   const int lastTop = gHost.windowTop;
+  TerminalCursor cursor = gHost.cursor;
   const std::string frame = RenderTerminalFrame(full ? nullptr : &gHost.lastDrawn, screen, gHost.rows,
-                                                gHost.cols, gHost.windowTop, showCursor);
+                                                gHost.cols, gHost.windowTop, cursor, showCursor);
   // The frame hides the cursor first, so the way out is ready before any of
   // it goes: below whichever of the two screens reaches lower, as the
-  // terminal may show rows of both until the frame is out.
+  // terminal may show cells of both until the frame is out.
   int leavingLine = TerminalLeavingLine(screen, gHost.rows, gHost.cols, gHost.windowTop);
   if (gHost.haveDrawn) {
     leavingLine = std::max(leavingLine, TerminalLeavingLine(gHost.lastDrawn, gHost.rows, gHost.cols, lastTop));
@@ -258,7 +261,7 @@ void DrawOnTerminal(const Screen& screen, bool showCursor) {
   gHost.fullRedrawNeeded = false;
   gHost.lastDrawn = screen;
   gHost.haveDrawn = true;
-  gHost.lastShowedCursor = showCursor;
+  gHost.cursor = cursor;
   PublishLeavingBytes(RenderLeavingBytesAt(TerminalLeavingLine(screen, gHost.rows, gHost.cols, gHost.windowTop)));
 }
 
@@ -274,7 +277,7 @@ void PresentOnHost(const Screen& screen, Frame frame) {
     if (gRedrawAll) TakeRedrawAll();
     const bool showCursor = frame == Frame::kAwaitingKey;
     if (!gHost.fullRedrawNeeded && gHost.haveDrawn && screen == gHost.lastDrawn &&
-        showCursor == gHost.lastShowedCursor) {
+        showCursor == gHost.cursor.shown) {
       return;
     }
     DrawOnTerminal(screen, showCursor);
@@ -293,7 +296,7 @@ void RedrawIfNeeded() {
   TakeRedrawAll();
   if (gHost.outputIsTerminal && gHost.haveDrawn) {
     const Screen screen = gHost.lastDrawn;
-    DrawOnTerminal(screen, gHost.lastShowedCursor);
+    DrawOnTerminal(screen, gHost.cursor.shown);
   }
 }
 
