@@ -10,7 +10,8 @@
 // send, UTF-8 glyphs, pending wrap at the last column, scrolling at the
 // bottom line), which must find no fault in it and then show exactly the
 // part of the grid that holds the cursor, with the cursor where the
-// screen's is. The bytes that leave a drawn screen must put the
+// screen's is; a frame that does not draw every line hides or shows the
+// cursor only where its showing changes. The bytes that leave a drawn screen must put the
 // cursor at column 1 below everything shown, also after a frame cut short.
 #include <algorithm>
 #include <cstddef>
@@ -176,12 +177,22 @@ struct DrawnTerminal {
   void Draw(const Screen& screen, bool showCursor) {
     const Screen* last = inStep && lastDrawn ? &*lastDrawn : nullptr;
     const int expectedTop = ExpectedWindowTop(screen.y, WindowRows(), windowTop);
+    const bool windowStays = expectedTop == windowTop;
+    const bool wasShown = model.CursorShown();
     const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, cursor, showCursor);
     FUZZ_CHECK(windowTop == expectedTop, "the window top moved other than the contract says");
-    FUZZ_CHECK(frame.rfind("\x1b[?25l", 0) == 0, "a frame that does not hide the cursor first");
+    // A frame that does not draw every line hides the cursor only when it
+    // must end hidden, and shows it only when it was hidden.
+    if (last != nullptr && windowStays) {
+      FUZZ_CHECK((frame.find("\x1b[?25l") != std::string::npos) == (wasShown && !showCursor),
+                 "a small frame that hides the cursor needlessly, or leaves it shown");
+      FUZZ_CHECK((frame.find("\x1b[?25h") != std::string::npos) == (!wasShown && showCursor),
+                 "a small frame that shows the cursor needlessly, or leaves it hidden");
+    }
     model.Feed(frame);
     CheckNoFault(model);
     FUZZ_CHECK(model.AtRest(), "a frame that ends inside a glyph or a sequence");
+    FUZZ_CHECK(cursor.shown == showCursor, "the cursor left shown other than the frame says");
     CheckShows(screen, showCursor);
     lastDrawn = screen;
     inStep = true;

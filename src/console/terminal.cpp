@@ -224,8 +224,16 @@ std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int
   const bool everyRow = clear || top != windowTop;
   windowTop = top;
 
-  std::string out(kHideCursor);
-  cursor.shown = false;
+  std::string out;
+  // Nothing is known of a terminal drawn from scratch, its cursor included.
+  if (clear) cursor = TerminalCursor{};
+  // A frame that draws every line hides the cursor while it does, so it is
+  // not seen running over the screen; any other frame hides it only when it
+  // must end hidden.
+  if (cursor.shown && (everyRow || !showCursor)) {
+    out += kHideCursor;
+    cursor.shown = false;
+  }
   if (clear) {
     out += kClearTerminal;
     cursor.line = 1;
@@ -260,8 +268,10 @@ std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int
   }
   if (showCursor) {
     FrameWriter(out, cursor).Move(cursorLine, std::min(next.x, cols));
-    out += kShowCursor;
-    cursor.shown = true;
+    if (!cursor.shown) {
+      out += kShowCursor;
+      cursor.shown = true;
+    }
   }
   return out;
 }

@@ -72,20 +72,25 @@ struct TerminalCursor {
 };
 
 /// The bytes that draw `next` on a terminal of termRows x termCols, and the
-/// cursor as they leave it: the cursor hidden first; with lastDrawn null the
-/// terminal cleared and every row with text drawn; otherwise, with the
-/// window where it was, only the cells whose glyph differs from lastDrawn's,
-/// each run of them after the shortest move from where the cursor stands (an
-/// absolute move; on its line backspaces, the cursor forward or a carriage
-/// return; from the line above a carriage return and line feed), a short
-/// stretch of cells between two runs sent again where that is shorter than
-/// a move, a tail of a row that became blank erased with ESC[K where that is
-/// shorter than blanks; when the window moved, every row drawn again. Each
-/// cell is its CP437 glyph as UTF-8, rows are cut at termCols. On fewer than
-/// 25 rows, windowTop (in and out) is the screen row shown on the top line:
-/// kept while the cursor row stays inside the window, else row 1 when the
-/// cursor fits there, else moved just enough to hold the cursor. With
-/// showCursor the cursor is then placed at the screen's cursor and shown.
+/// cursor as they leave it: with lastDrawn null the terminal cleared and
+/// every row with text drawn; otherwise, with the window where it was, only
+/// the cells whose glyph differs from lastDrawn's, each run of them after
+/// the shortest move from where the cursor stands (an absolute move; on its
+/// line backspaces, the cursor forward or a carriage return; from the line
+/// above a carriage return and line feed), a short stretch of cells between
+/// two runs sent again where that is shorter than a move, a tail of a row
+/// that became blank erased with ESC[K where that is shorter than blanks;
+/// when the window moved, every row drawn again. Each cell is its CP437
+/// glyph as UTF-8, rows are cut at termCols. On fewer than 25 rows,
+/// windowTop (in and out) is the screen row shown on the top line: kept
+/// while the cursor row stays inside the window, else row 1 when the cursor
+/// fits there, else moved just enough to hold the cursor. With showCursor
+/// the cursor is then placed at the screen's cursor.
+/// The cursor is hidden (ESC[?25l) first only in a frame that draws every
+/// line (lastDrawn null or the window moved), so it is not seen running over
+/// the screen, and in one that must end with it hidden while it is shown; it
+/// is shown (ESC[?25h) at the end only with showCursor when hidden. So the
+/// echo of a typed character is that character alone.
 std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int termRows,
                                 int termCols, int& windowTop, TerminalCursor& cursor, bool showCursor);
 

@@ -194,6 +194,43 @@ TEST(TerminalFramesTest, EveryFrameLeavesTheTerminalShowingItsScreen) {
   }
 }
 
+// A typed character's echo is that character; the cursor is hidden only
+// for a frame that draws every line, or one that must end with it hidden.
+TEST(TerminalFramesTest, EchoesSendTheCharacterAloneAndTheCursorIsHiddenOnlyWhenItMustBe) {
+  DrawnModel drawn(25, 80);
+  Screen screen = Attributes(55);
+  std::string frame = drawn.Draw(screen, true);
+  EXPECT_TRUE(frame.starts_with(kHide)) << frame;
+  EXPECT_TRUE(frame.ends_with(kShow)) << frame;
+  const struct {
+    std::function<void(Screen&)> change;
+    std::string_view frame;
+  } echoes[] = {
+      {[](Screen& s) { Type(s, '7'); }, "7"},
+      {Backspace, "\b \b"},
+      {Backspace, "\b \b"},
+      {[](Screen& s) { Type(s, '-'); }, "-"},
+  };
+  for (const auto& echo : echoes) {
+    echo.change(screen);
+    EXPECT_EQ(drawn.Draw(screen, true), echo.frame);
+    EXPECT_EQ(drawn.Difference(), "");
+  }
+
+  // A progress frame hides the cursor it finds shown, the next one finds
+  // it hidden, and the frame that awaits a key again shows it.
+  PutAt(screen, 1, 12, "Searching  10%");
+  frame = drawn.Draw(screen, false);
+  EXPECT_TRUE(frame.starts_with(kHide)) << frame;
+  PutAt(screen, 12, 12, "60%");
+  frame = drawn.Draw(screen, false);
+  EXPECT_EQ(frame.find("\x1b[?25"), std::string::npos) << frame;
+  MoveCursor(screen, 1, 20);
+  frame = drawn.Draw(screen, true);
+  EXPECT_EQ(frame, "\x1b[20H" + std::string(kShow));
+  EXPECT_EQ(drawn.Difference(), "");
+}
+
 // The fewest bytes that bring the cursor from `from` to a column of a line:
 // none when it stands there; else an absolute move (its numbers left out
 // for 1), or from that line a backspace for each column back, the cursor
@@ -317,7 +354,9 @@ TEST(TerminalFramesTest, ASessionTakesLittleMoreThanTheChangedCellsAndTheirMoves
   }
   std::string echoes;
   for (std::size_t key = fieldKeys; key < fieldKeysEnd; ++key) {
-    echoes += (echoes.empty() ? "" : " ") + std::to_string(bytesAfterKey[key + 1]);
+    const std::size_t echo = bytesAfterKey[key + 1];
+    echoes += (echoes.empty() ? "" : " ") + std::to_string(echo);
+    EXPECT_LE(echo, 3u) << "the echo of key " << key;
   }
   const double ratio = static_cast<double>(sent) / static_cast<double>(minimum);
   const double perKey = static_cast<double>(sent) / static_cast<double>(keys.size());

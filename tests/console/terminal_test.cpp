@@ -135,11 +135,11 @@ TEST(RenderTerminalFrameTest, RedrawsOnlyTheCellsThatChanged) {
   Put(after, 20, "   ");  // row 20 now reads " 20": its first three cells become blanks
   MoveCursor(after, 2, 9);
   const std::string out = RenderTerminalFrame(&before, after, 25, 80, top, cursor, true);
-  EXPECT_EQ(out, "\x1b[?25l" "\x1b[7H" "changed" "\x1b[20H" "   " "\x1b[9;2H" "\x1b[?25h");
+  EXPECT_EQ(out, "\x1b[7H" "changed" "\x1b[20H" "   " "\x1b[9;2H");
   // Only the cursor moved: no cell is drawn.
   Screen moved = after;
   MoveCursor(moved, 1, 1);
-  EXPECT_EQ(RenderTerminalFrame(&after, moved, 25, 80, top, cursor, true), "\x1b[?25l\x1b[H\x1b[?25h");
+  EXPECT_EQ(RenderTerminalFrame(&after, moved, 25, 80, top, cursor, true), "\x1b[H");
 }
 
 TEST(RenderTerminalFrameTest, ControlBytesShowAsGlyphsNeverAsControls) {
@@ -171,7 +171,7 @@ TEST(RenderTerminalFrameTest, ShortTerminalShowsAWindowHoldingTheCursor) {
   // The cursor moves up inside the window: the window stays, no cell is drawn.
   Screen up = screen;
   MoveCursor(up, 5, 3);
-  EXPECT_EQ(drawn.Draw(up, true), "\x1b[?25l\x1b[2;5H\x1b[?25h");
+  EXPECT_EQ(drawn.Draw(up, true), "\x1b[2;5H");
   EXPECT_EQ(drawn.windowTop, 2);
 
   // The cursor leaves it for row 1: the window goes back to the top and
@@ -363,8 +363,9 @@ TEST(HostConsoleTest, RawModeUnderAPseudoTerminalIsRestoredOnEveryWayOut) {
         ASSERT_EQ(write(child.master, "\x1b", 1), 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_EQ(write(child.master, "\x1b[A\r", 4), 4);
-        // Each frame sends only the new code, the cursor left after it.
-        ASSERT_TRUE(ReadUntil(child, "13 \x1b[?25h")) << child.output;
+        // Each frame sends only the new code, the cursor left after it: the
+        // last frame is out once its blank is.
+        ASSERT_TRUE(ReadUntil(child, "27 0 72 13 ")) << child.output;
         // A resize while a key is awaited draws the whole screen again.
         const std::size_t beforeResize = child.output.size();
         winsize smaller{};

@@ -247,9 +247,10 @@ void DrawOnTerminal(const Screen& screen, bool showCursor) {
   TerminalCursor cursor = gHost.cursor;
   const std::string frame = RenderTerminalFrame(full ? nullptr : &gHost.lastDrawn, screen, gHost.rows,
                                                 gHost.cols, gHost.windowTop, cursor, showCursor);
-  // The frame hides the cursor first, so the way out is ready before any of
-  // it goes: below whichever of the two screens reaches lower, as the
-  // terminal may show cells of both until the frame is out.
+  // The way out is ready before any of the frame goes (it moves the cursor
+  // there itself and shows it, whether or not the frame hid it): below
+  // whichever of the two screens reaches lower, as the terminal may show
+  // cells of both until the frame is out.
   int leavingLine = TerminalLeavingLine(screen, gHost.rows, gHost.cols, gHost.windowTop);
   if (gHost.haveDrawn) {
     leavingLine = std::max(leavingLine, TerminalLeavingLine(gHost.lastDrawn, gHost.rows, gHost.cols, lastTop));
