@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "base/defer_interrupts.h"
@@ -222,6 +225,44 @@ class BackupCopy {
   std::string temporaryName_;  // empty when there is no temporary file to remove
 };
 
+// The backup copied on a thread of its own while a store lays its records
+// out in memory (the thread makes every host call until AwaitCopy); the
+// store's first write waits for it.
+class BackupUnderWay {
+ public:
+  BackupUnderWay(const Host& host, const std::string& savePath, std::string backupPath, int fd, RecordOffset size,
+                 std::uint32_t permissions)
+      : backupPath_(std::move(backupPath)), copy_(host, savePath, backupPath_) {
+    StartThreadsWithoutInterrupts([&] {
+      copier_ = std::thread([this, fd, size, permissions] {
+        try {
+          copy_.Copy(fd, size, permissions);
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      });
+    });
+  }
+  ~BackupUnderWay() {
+    if (copier_.joinable()) copier_.join();
+  }
+  BackupUnderWay(const BackupUnderWay&) = delete;
+  BackupUnderWay& operator=(const BackupUnderWay&) = delete;
+
+  /// Waits for the copy; what failed it fails here.
+  void AwaitCopy() {
+    copier_.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+  void PutInPlace() { copy_.PutInPlace(); }
+
+ private:
+  std::string backupPath_;  // before copy_, which keeps a reference to it
+  BackupCopy copy_;
+  std::exception_ptr failure_;
+  std::thread copier_;
+};
+
 }  // namespace
 
 Save::Save(std::string path, const Host& host, bool backUp)
@@ -290,15 +331,6 @@ void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, Impli
   }
 }
 
-void Save::BackUp(SaveFile& file) {
-  const std::string backupPath = BackupPath();
-  BackupCopy copy(host_, path_, backupPath);
-  copy.Copy(file.Descriptor(), file.Size(), file.Permissions());
-  // The copy is of the save as the run read it only if nothing changed it meanwhile.
-  RequireUnchanged(file, true);
-  copy.PutInPlace();
-}
-
 // Keeps the run's own knowledge of the patterns up with its writes: each
 // run of bytes written is laid over the known patterns it covers. The list
 // being stored keeps its own (stored.watch); the other kinds' are walked
@@ -338,11 +370,22 @@ void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& 
   SaveFile file(host_);
   OpenChecked(file);
   RequireKnownRecords(file, known, holdsImplied, anchors);
-  if (backUp_ && !backedUp_) {
-    BackUp(file);
-    backedUp_ = true;
-  }
-  RequireUnchanged(file, true);
+  // The run's first write backs the save up first: copied from the
+  // descriptor opened and checked above while the records are laid out, and
+  // put in place before the first byte goes to the save, once the save is
+  // seen unchanged since the run read it.
+  std::optional<BackupUnderWay> backup;
+  if (backUp_ && !backedUp_) backup.emplace(host_, path_, BackupPath(), file.Descriptor(), file.Size(), file.Permissions());
+  file.BeforeFirstWrite([&] {
+    if (backup) {
+      backup->AwaitCopy();
+      RequireUnchanged(file, true);
+      backup->PutInPlace();
+      backedUp_ = true;
+      backup.reset();  // its directory closed before the save is written
+    }
+    RequireUnchanged(file, true);
+  });
   try {
     WatchOwnWrites(file, stored);
     write(file);

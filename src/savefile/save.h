@@ -44,7 +44,11 @@ struct FoundPlayer {
 ///      of the file: the pattern bytes it read there, with its own writes
 ///      laid over them, so a change this run made is never taken for
 ///      another program's;
-///   4. on the run's first write, back the save up (see BackUp);
+///   4. on the run's first write, back the save up: a copy made from the
+///      descriptor opened in step 2 (on a thread of its own, while the
+///      records are laid out in memory), fsynced, then renamed over
+///      SAVETREE.BAK once the save is seen unchanged, before the first byte
+///      goes to the save;
 ///   5. check the identity again, and that the path still leads to the same
 ///      file, right before the first write;
 ///   6. write, close, and keep the identity the run's writes left.
@@ -124,7 +128,6 @@ class Save {
   template <typename Implied>
   void RequireKnownRecords(SaveFile& file, const KnownPatterns& known, Implied holdsImplied,
                            const std::vector<RecordOffset>& anchors);
-  void BackUp(SaveFile& file);
   void WatchOwnWrites(SaveFile& file, const StoredList& stored);
   [[noreturn]] void FailChanged(SaveFile& file, const std::string& why);
 

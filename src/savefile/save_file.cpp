@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <limits>
 #include <memory>
 
@@ -161,7 +162,19 @@ void SaveFile::Seek(RecordOffset position) {
 // sent is forgotten, also when a write fails (the failure ends the run;
 // nothing of it is sent again).
 void SaveFile::Flush() {
-  if (gathered_.empty()) return;
+  // What the gate asks of the file (its identity) finds nothing written.
+  if (gathered_.empty() || gating_) return;
+  if (gate_) {
+    gating_ = true;
+    try {
+      std::exchange(gate_, nullptr)();
+    } catch (...) {
+      gating_ = false;
+      Discard();
+      throw;
+    }
+    gating_ = false;
+  }
   wrote_ = true;
   // Where each run's bytes begin in gatheredBytes_.
   std::vector<std::size_t> from(gathered_.size());

@@ -164,6 +164,10 @@ class SaveFile {
   /// count.
   using WriteWatch = std::function<void(RecordOffset at, const std::uint8_t* bytes, std::size_t count)>;
   void WatchWrites(WriteWatch watch) { watch_ = std::move(watch); }
+  /// Runs gate right before the first bytes of this opening go to the file,
+  /// once. When it throws, nothing is written: what was gathered is dropped
+  /// and the file closed.
+  void BeforeFirstWrite(std::function<void()> gate) { gate_ = std::move(gate); }
   /// Writes what is buffered, then tells which file this is and how it
   /// stands now (fstat); a failure is reported as the operation's (the open
   /// or the close that asks), at the channel's position.
@@ -220,6 +224,8 @@ class SaveFile {
   std::size_t gatheredCapacity_ = 0;
   std::size_t gatheredUsed_ = 0;
   WriteWatch watch_;
+  std::function<void()> gate_;
+  bool gating_ = false;  // while the gate runs
   bool wrote_ = false;
   std::uint32_t permissions_ = 0;
 };
