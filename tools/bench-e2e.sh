@@ -44,7 +44,9 @@
 # Environment: RUNS (runs of each), MIB (the save's size, 256; 64 to 1024 make
 # sense, and TMPDIR needs room for about 7 times it), ITEMS and MONSTERS (the
 # records in the save; by default 100,000 items and 10,000 monsters per
-# 256 MiB), KEEP=1 keeps the game directories (their path is printed).
+# 256 MiB), KEEP=1 keeps the game directories (their path is printed),
+# PROGRAM=FILE times that brimlo instead of the one built (another build of
+# it, to set two side by side on the same saves).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
 CXX
 fi
 rm -f "$build_log"
-brimlo="$build/brimlo"
+brimlo=${PROGRAM:-"$build/brimlo"}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brimlo-bench-e2e.XXXXXX")
 if [[ "${KEEP:-0}" == 1 ]]; then
