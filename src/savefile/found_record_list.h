@@ -1,6 +1,6 @@
 #pragma once
-// FoundRecordList: the records a scan found, in file order, each kept as
-// loaded and as edited.
+// FoundRecordList: the records a scan found, in file order, one after
+// another in memory, each kept as loaded (and as edited, once it is).
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
