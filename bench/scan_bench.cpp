@@ -4,7 +4,8 @@
 // floor first, then a single-thread memchr pass over the file for each
 // pattern's trigger bytes, then the player search (first match, near the
 // end), the item search and the monster search (every match, each record
-// loaded), each with every kernel this processor runs, on the default
+// loaded) and start-up's one pass for all three ("all"), each with every
+// kernel this processor runs, on the default
 // threads and on one; last, the pattern scans alone on one thread, to show
 // what of a search's time its loads take. Each row's "x_read" is its time
 // over the floor, measured again right after the row ("read_ms"), so that a
@@ -28,6 +29,7 @@
 #include "savefile/item_search.h"
 #include "savefile/monster_search.h"
 #include "savefile/pattern_kernels.h"
+#include "savefile/all_records_search.h"
 #include "savefile/player_search.h"
 #include "savefile/record_scan.h"
 #include "savefile/save_file.h"
@@ -69,13 +71,15 @@ void BM_ReadFloor(benchmark::State& state, ScanFiller filler) {
   SetRatio(state, filler, timed);
 }
 
-enum class Search { kPlayer, kItems, kMonsters };
+// kAll: start-up's one pass, for the player, the items and the monsters.
+enum class Search { kPlayer, kItems, kMonsters, kAll };
 
 const char* SearchName(Search search) {
   switch (search) {
     case Search::kPlayer: return "player";
     case Search::kItems: return "items";
     case Search::kMonsters: return "monsters";
+    case Search::kAll: return "all";
   }
   return "?";
 }
@@ -85,6 +89,7 @@ const RecordPattern& PatternOf(Search search) {
     case Search::kPlayer: return kPlayerPattern;
     case Search::kItems: return kItemPattern;
     case Search::kMonsters: return kMonsterPattern;
+    case Search::kAll: break;
   }
   return kPlayerPattern;
 }
@@ -146,6 +151,15 @@ void RunSearch(Search search, const ScanSave& save, const ScanOptions& options, 
     case Search::kMonsters:
       results.count = SearchMonsterRecords(file, results.monsters, {}, options);
       break;
+    case Search::kAll: {
+      AllRecords all;
+      SearchAllRecords(file, all, {}, options, {}, {}, {});
+      results.playerAnchor = all.player;
+      results.items = std::move(all.items);
+      results.monsters = std::move(all.monsters);
+      results.count = FoundRecordCount(results.items) + FoundRecordCount(results.monsters);
+      break;
+    }
   }
   file.Close();
 }
@@ -178,6 +192,14 @@ std::string CheckResults(Search search, const ScanSave& save, SearchResults& res
     case Search::kMonsters:
       if (full) return CompareList(results.monsters, results.count, save.monsterAnchors, save.monsters);
       return results.count == static_cast<std::int32_t>(save.monsters.size()) ? "" : "the monster count is wrong";
+    case Search::kAll: {
+      if (results.playerAnchor != save.playerAnchor) return "the pass did not find the player placed";
+      std::string problem = CompareList(results.items, FoundRecordCount(results.items), save.itemAnchors, save.items);
+      if (problem.empty()) {
+        problem = CompareList(results.monsters, FoundRecordCount(results.monsters), save.monsterAnchors, save.monsters);
+      }
+      return problem;
+    }
   }
   return "?";
 }
@@ -187,6 +209,7 @@ const CandidateCounts& CandidatesOf(Search search, const ScanSave& save) {
     case Search::kPlayer: return save.playerCandidates;
     case Search::kItems: return save.itemCandidates;
     case Search::kMonsters: return save.monsterCandidates;
+    case Search::kAll: return save.itemCandidates;
   }
   return save.playerCandidates;
 }
@@ -294,7 +317,7 @@ bool RegisterScanBenchmarks() {
       Timed(benchmark::RegisterBenchmark(("ScanMemchr/" + fillerName + "/" + SearchName(search)).c_str(),
                                          BM_MemchrScan, filler, search));
     }
-    for (Search search : searches) {
+    for (Search search : {Search::kPlayer, Search::kItems, Search::kMonsters, Search::kAll}) {
       for (ScanKernel kernel : AvailableScanKernels()) {
         for (int threads : {0, 1}) {
           points.push_back(std::make_unique<SearchPoint>(SearchPoint{filler, search, kernel, threads}));
