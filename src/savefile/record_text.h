@@ -79,7 +79,7 @@ class RecordText {
   }
   void Place(std::string_view text) {
     if (text.size() <= kInlineLength) {
-      std::memcpy(bytes_, text.data(), text.size());
+      if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());  // an empty view may have no address
       bytes_[kTag] = static_cast<char>(text.size());
       return;
     }

@@ -68,7 +68,7 @@ PatternBytes ImpliedPattern(std::uint8_t triggerByte, std::string_view name) {
   PatternBytes bytes{};
   bytes[0] = triggerByte;
   const std::size_t length = std::min<std::size_t>(name.size(), kRecordPatternLength - kAnchorAfterTrigger);
-  std::memcpy(bytes.data() + kAnchorAfterTrigger, name.data(), length);
+  if (length > 0) std::memcpy(bytes.data() + kAnchorAfterTrigger, name.data(), length);
   return bytes;
 }
 PatternBytes ImpliedPattern(const ItemRecord& item) { return ImpliedPattern(item.ownerTag, item.name); }
