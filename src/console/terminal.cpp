@@ -27,12 +27,19 @@ std::string CursorTo(int row, int column) {
 std::string ShortCursorTo(int line, int column) {
   std::string move = "\x1b[";
   if (line > 1) move += std::to_string(line);
-  if (column > 1) move += ";" + std::to_string(column);
-  return move + "H";
+  if (column > 1) {
+    move += ';';
+    move += std::to_string(column);
+  }
+  move += 'H';
+  return move;
 }
 
 std::string CursorForward(int columns) {
-  return columns == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(columns) + "C";
+  std::string move = "\x1b[";
+  if (columns > 1) move += std::to_string(columns);
+  move += 'C';
+  return move;
 }
 
 // The columns of a row up to its last non-blank one within the first cols.
