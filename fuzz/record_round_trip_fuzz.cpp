@@ -24,6 +24,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -127,8 +128,8 @@ struct CharacterKind {
   }
   static bool TextsFit(const Record& r) { return TextFits(r.name, 20) && TextFits(r.className, 14); }
   static void Change(FuzzedDataProvider& input, Record& r);
-  static bool TextFits(const std::string& text, std::size_t width) {
-    return !text.empty() && text.size() <= width && text.find('\0', 1) == std::string::npos;
+  static bool TextFits(std::string_view text, std::size_t width) {
+    return !text.empty() && text.size() <= width && text.find('\0', 1) == std::string_view::npos;
   }
 };
 
