@@ -552,7 +552,8 @@ int Save::StoreList(const FoundRecordList<Payload>& list, KnownPatterns& known, 
     }
   };
   Store(anchors, known, holdsImplied, StoredList{&known, watch}, [&](SaveFile& file) {
-    // The nodes lie apart in memory: each is asked for a few records ahead.
+    // The chosen nodes may lie far apart in the list's array: each is asked
+    // for a few records ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       if (i + kAhead < nodes.size()) __builtin_prefetch(nodes[i + kAhead]);
