@@ -16,14 +16,6 @@ namespace {
 enum Kind : int { kPlayerKind, kItemKind, kMonsterKind };
 constexpr std::array<RecordPattern, 3> kPatterns = {kPlayerPattern, kItemPattern, kMonsterPattern};
 
-template <typename Payload>
-struct LoadedHit {
-  RecordOffset trigger;
-  PatternBytes pattern;
-  bool fromFile;
-  Payload record;
-};
-
 struct PlayerHit {
   RecordOffset trigger;
   PatternBytes pattern;
@@ -35,40 +27,6 @@ struct Slot {
   std::vector<LoadedHit<ItemRecord>> items;
   std::vector<LoadedHit<CharacterRecord>> monsters;
 };
-
-PatternBytes PatternAt(const FileBytes& view, RecordOffset trigger) {
-  PatternBytes bytes;
-  std::copy_n(view.bytes.begin() + (trigger - view.first), kRecordPatternLength, bytes.begin());
-  return bytes;
-}
-
-template <typename Payload, typename Prepare>
-void KeepLoadedHit(std::vector<LoadedHit<Payload>>& hits, Prepare prepare, RecordOffset trigger,
-                   std::uint8_t triggerByte, const FileBytes& view) {
-  Payload record{};
-  const HitLoad load = prepare(AnchorOfTrigger(trigger), triggerByte, view, record);
-  if (load == HitLoad::kPassOver) return;
-  hits.push_back({trigger, PatternAt(view, trigger), load == HitLoad::kLoadFromFile, std::move(record)});
-}
-
-// Adds a range's hits to the list, reading from the file a record that ran
-// past the scan's bytes.
-template <typename Payload, typename LoadFromFile>
-void DeliverLoadedHits(std::vector<LoadedHit<Payload>>& hits, FoundRecordList<Payload>& list,
-                       LoadFromFile loadFromFile, const NotePattern& note) {
-  for (LoadedHit<Payload>& hit : hits) {
-    const RecordOffset anchor = AnchorOfTrigger(hit.trigger);
-    if (!hit.fromFile) {
-      InsertFoundRecord(list, anchor, std::move(hit.record));
-    } else if (std::optional<Payload> record = loadFromFile(anchor, hit.pattern[0])) {
-      InsertFoundRecord(list, anchor, std::move(*record));
-    } else {
-      continue;
-    }
-    if (note) note(hit.trigger, hit.pattern);
-  }
-  hits.clear();
-}
 
 }  // namespace
 

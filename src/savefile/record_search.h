@@ -1,10 +1,13 @@
 #pragma once
 // The searches that collect every record of a kind: the items and the
 // monsters of a save.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "savefile/found_record_list.h"
 #include "savefile/record_scan.h"
@@ -34,6 +37,59 @@ class TextEndFinder {
   std::int32_t blockLength_ = 0;
 };
 
+/// A hit a scan's thread kept: its trigger, the pattern bytes there, and the
+/// record loaded from the bytes around it, or fromFile when it runs past them.
+template <typename Payload>
+struct LoadedHit {
+  RecordOffset trigger;
+  PatternBytes pattern;
+  bool fromFile;
+  Payload record;
+};
+
+/// The kRecordPatternLength bytes of the view from trigger on.
+inline PatternBytes PatternAt(const FileBytes& view, RecordOffset trigger) {
+  PatternBytes bytes;
+  std::copy_n(view.bytes.begin() + (trigger - view.first), kRecordPatternLength, bytes.begin());
+  return bytes;
+}
+
+/// On a scan's thread: loads the hit's record with prepare(anchor,
+/// triggerByte, view, record) and keeps it in hits unless prepare passes it
+/// over.
+template <typename Payload, typename Prepare>
+void KeepLoadedHit(std::vector<LoadedHit<Payload>>& hits, Prepare prepare, RecordOffset trigger,
+                   std::uint8_t triggerByte, const FileBytes& view) {
+  Payload record{};
+  const HitLoad load = prepare(AnchorOfTrigger(trigger), triggerByte, view, record);
+  if (load == HitLoad::kPassOver) return;
+  hits.push_back({trigger, PatternAt(view, trigger), load == HitLoad::kLoadFromFile, std::move(record)});
+}
+
+/// On the calling thread: adds a range's hits to the list in order, a record
+/// that ran past the scan's bytes asked of loadFromFile(anchor, triggerByte),
+/// which may decline it; tells note of each added one; empties hits.
+/// Returns how many were added.
+template <typename Payload, typename LoadFromFile>
+std::int32_t DeliverLoadedHits(std::vector<LoadedHit<Payload>>& hits, FoundRecordList<Payload>& list,
+                               LoadFromFile loadFromFile, const NotePattern& note) {
+  std::int32_t added = 0;
+  for (LoadedHit<Payload>& hit : hits) {
+    const RecordOffset anchor = AnchorOfTrigger(hit.trigger);
+    if (!hit.fromFile) {
+      InsertFoundRecord(list, anchor, std::move(hit.record));
+    } else if (std::optional<Payload> record = loadFromFile(anchor, hit.pattern[0])) {
+      InsertFoundRecord(list, anchor, std::move(*record));
+    } else {
+      continue;
+    }
+    ++added;
+    if (note) note(hit.trigger, hit.pattern);
+  }
+  hits.clear();
+  return added;
+}
+
 /// Scans the open file for every match of pattern and adds each hit's record
 /// to list under its anchor (trigger + 4), in ascending order. On the scan's
 /// threads, prepare(anchor, triggerByte, view, record) loads the record from
@@ -48,25 +104,18 @@ std::int32_t CollectFoundRecords(SaveFile& file, const RecordPattern& pattern, F
                                  const ScanOptions& options, const NotePattern& note) {
   std::int32_t count = 0;
   list.expectedEnd = BoundOf(pattern, file.Size());
-  ScanAndLoad<Payload>(
-      file, pattern,
-      [&prepare](RecordOffset trigger, std::uint8_t triggerByte, const FileBytes& view, Payload& record) {
-        return prepare(AnchorOfTrigger(trigger), triggerByte, view, record);
-      },
-      [&](RecordOffset trigger, const PatternBytes& bytes, Payload* loaded) {
-        const RecordOffset anchor = AnchorOfTrigger(trigger);
-        if (loaded) {
-          InsertFoundRecord(list, anchor, std::move(*loaded));
-        } else if (std::optional<Payload> record = loadFromFile(anchor, bytes[0])) {
-          InsertFoundRecord(list, anchor, std::move(*record));
-        } else {
-          return false;
-        }
-        ++count;
-        if (note) note(trigger, bytes);
-        return false;  // every hit, to the end of the file
-      },
-      progress, options);
+  std::vector<std::vector<LoadedHit<Payload>>> slots;
+  ScanWork work;
+  work.reserve = [&slots](int slotCount) { slots.resize(static_cast<std::size_t>(slotCount)); };
+  work.found = [&slots, &prepare](int slot, int /*kind*/, RecordOffset trigger, std::uint8_t triggerByte,
+                                  const FileBytes& view) {
+    KeepLoadedHit(slots[static_cast<std::size_t>(slot)], prepare, trigger, triggerByte, view);
+  };
+  work.deliver = [&](int slot) {
+    count += DeliverLoadedHits(slots[static_cast<std::size_t>(slot)], list, loadFromFile, note);
+    return RecordOffset{-1};  // every hit, to the end of the file
+  };
+  RunRecordScan(file, std::span<const RecordPattern>(&pattern, 1), work, progress, options);
   return count;
 }
 
