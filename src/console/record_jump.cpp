@@ -1,11 +1,28 @@
 #include "console/record_jump.h"
 
+#include <cstdint>
+
 #include "console/field_editors.h"
 
 namespace brimlo {
 namespace {
 
-char Folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+// A letter's small form: A to Z, and the code page 437 capitals whose small
+// letter the code page has too (Ç Ä Å É Æ Ö Ü Ñ).
+char Folded(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c + ('a' - 'A'));
+  switch (static_cast<std::uint8_t>(c)) {
+    case 0x80: return '\x87';  // Ç ç
+    case 0x8E: return '\x84';  // Ä ä
+    case 0x8F: return '\x86';  // Å å
+    case 0x90: return '\x82';  // É é
+    case 0x92: return '\x91';  // Æ æ
+    case 0x99: return '\x94';  // Ö ö
+    case 0x9A: return '\x81';  // Ü ü
+    case 0xA5: return '\xA4';  // Ñ ñ
+    default: return c;
+  }
+}
 
 // Blanks the row from the cursor to column 79 (a message from the last key
 // may stand there) and leaves the cursor where it was.

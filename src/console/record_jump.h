@@ -17,10 +17,11 @@ inline constexpr int kRecordJumpKeysRow = 25;
 inline constexpr int kFindTextLength = 32;
 
 /// What a browser keeps between its keys: the last text searched in this
-/// run, and the line that tells what the last key could not do, shown until
-/// the next choice.
+/// run (the caller's, kept from one visit of the browser to the next), and
+/// the line that tells what the last key could not do, shown until the next
+/// choice.
 struct RecordJumps {
-  std::string lastFind;
+  std::string& lastFind;
   std::string message;
 };
 
@@ -41,7 +42,9 @@ const std::string& AskFindText(Console& console, RecordJumps& jumps);
 std::optional<std::int64_t> AskRecordNumber(Console& console, std::int32_t count, std::string& typed);
 
 /// True when `part` stands anywhere in `text`, letters compared without
-/// regard to case (A to Z as a to z). An empty part stands everywhere.
+/// regard to case (A to Z as a to z, and the code page 437 capitals that
+/// have a small letter there, É as é, Ü as ü, Ñ as ñ...). An empty part
+/// stands everywhere.
 bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 
 }  // namespace brimlo

@@ -152,10 +152,10 @@ void RepairAllItems(ItemList& list) {
   }
 }
 
-void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
+void BrowseItems(Console& console, ItemList& list, std::int32_t count, std::string& lastFind) {
   FoundRecordCursor<ItemRecord> shown = FirstFoundRecordCursor(list);
   const std::string allowed = MenuChoices(kItemScreenKeys) + "/#";
-  RecordJumps jumps;
+  RecordJumps jumps{lastFind, {}};
   for (;;) {
     KeptRecord<ItemRecord>& kept = shown.node->record;
     DrawItemScreen(console, kept.Shown(), shown.number, count, HasNextFoundRecord(shown.node),
@@ -255,12 +255,12 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count) {
   }
 }
 
-void RunItemEditor(Console& console, Save& save) {
+void RunItemEditor(Console& console, Save& save, std::string& lastFind) {
   ItemList list;
   RunSearchScreen(console, "Searching for Item Data (this will take a while)",
                   [&](const ScanProgress& progress) { list = save.FindItems(progress); });
   if (const std::int32_t count = FoundRecordCount(list); count > 0) {
-    BrowseItems(console, list, count);
+    BrowseItems(console, list, count, lastFind);
     save.StoreChanged(list);
     return;
   }

@@ -17,7 +17,9 @@ namespace brimlo {
 /// at its own anchor; with none, writes "No Items Found" below the search and
 /// waits for one key. The file is open only during the search and the
 /// write-back. Ends the program with a runtime error on a file failure.
-void RunItemEditor(Console& console, Save& save);
+/// `lastFind` is the last text "/" searched for among the items in this
+/// run, kept by the caller from one visit to the next.
+void RunItemEditor(Console& console, Save& save, std::string& lastFind);
 
 /// The item screen on the list's first item, until "0": keys 1 to 9 and A to
 /// M edit the current item's fields, N and P move to the next or previous
@@ -26,8 +28,9 @@ void RunItemEditor(Console& console, Save& save);
 /// redraw; "/" finds the next item whose name or type name holds a text and
 /// "#" goes to an item by its number (see console/record_jump.h). Changes
 /// stay in memory. The list holds at least one item; `count` is the number
-/// of items shown as the total.
-void BrowseItems(Console& console, ItemList& list, std::int32_t count);
+/// of items shown as the total; `lastFind` is the text "/" offers first, and
+/// keeps the last one searched for.
+void BrowseItems(Console& console, ItemList& list, std::int32_t count, std::string& lastFind);
 
 /// Whether "/" finds `text` in the item: in its name, or in its type's
 /// name as row 4 shows it, letters compared without regard to case. Makes

@@ -43,10 +43,10 @@ bool MonsterMatchesFind(const CharacterRecord& monster, std::string_view text) {
   return ContainsIgnoringCase(monster.name, text) || ContainsIgnoringCase(monster.className, text);
 }
 
-void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
+void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count, std::string& lastFind) {
   FoundRecordCursor<CharacterRecord> shown = FirstFoundRecordCursor(list);
   const std::string allowed = MenuChoices(kCharacterScreenCount + kIdleKeys, kMenuRows, "0NPnp/#");
-  RecordJumps jumps;
+  RecordJumps jumps{lastFind, {}};
   for (;;) {
     DrawMonsterScreen(console, shown, count);
     WriteRecordJumpLines(console, jumps);
@@ -82,12 +82,12 @@ void BrowseMonsters(Console& console, MonsterList& list, std::int32_t count) {
   }
 }
 
-void RunMonsterEditor(Console& console, Save& save) {
+void RunMonsterEditor(Console& console, Save& save, std::string& lastFind) {
   MonsterList list;
   RunSearchScreen(console, "Searching for Monster Data (this will take a while)",
                   [&](const ScanProgress& progress) { list = save.FindMonsters(progress); });
   if (const std::int32_t count = FoundRecordCount(list); count > 0) {
-    BrowseMonsters(console, list, count);
+    BrowseMonsters(console, list, count, lastFind);
     save.StoreChanged(list);
     return;
   }

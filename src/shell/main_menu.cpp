@@ -25,6 +25,9 @@ static_assert(LabelsShowKeys(kEditorLines, kMenuRows, kCharacterScreenCount));
 
 void RunMainMenu(Console& console, Save& save, CharacterRecord& player) {
   const std::string allowed = MenuChoices(kCharacterScreenCount + kEditorLines.size());
+  // The last text each editor's "/" searched for, offered again on every visit.
+  std::string monsterFind;
+  std::string itemFind;
   for (;;) {
     ClearScreen(console);
     ShowCharacterHeader(console, player);
@@ -35,11 +38,11 @@ void RunMainMenu(Console& console, Save& save, CharacterRecord& player) {
     const char choice = ReadMenuChoice(console, allowed);
     if (choice == '0') return;
     if (choice == '8') {
-      RunMonsterEditor(console, save);
+      RunMonsterEditor(console, save, monsterFind);
       continue;
     }
     if (choice == '9') {
-      RunItemEditor(console, save);
+      RunItemEditor(console, save, itemFind);
       continue;
     }
     RunCharacterScreen(console, choice, player);

@@ -96,14 +96,16 @@ std::int32_t CountOf(const ItemList& list) { return FoundRecordCount(list); }
 Console BrowseUntilKeysEnd(ItemList& list, std::string_view keys,
                            SourcePlace where = SourcePlace::Current()) {
   Console console = MakeTestConsole(keys);
-  ExpectEndOfKeys([&] { BrowseItems(console, list, CountOf(list)); }, where);
+  std::string findText;
+  ExpectEndOfKeys([&] { BrowseItems(console, list, CountOf(list), findText); }, where);
   return console;
 }
 
 // The item screen on one item, as a screen on its record.
 void OneItemScreen(Console& console, ItemRecord& item) {
   ItemList list = MakeList({item});
-  BrowseItems(console, list, 1);
+  std::string findText;
+  BrowseItems(console, list, 1, findText);
   item = Edited(list)[0];
 }
 
@@ -289,6 +291,18 @@ TEST(ItemFind, TheFieldHoldsTheLastTextAndTheMessageGoesAtTheNextChoice) {
   EXPECT_EQ(Row(next, 22), "");
 }
 
+// The text is the caller's: the next visit's "/" offers the last one.
+TEST(ItemFind, TheNextVisitOffersTheLastText) {
+  std::string findText;
+  ItemList list = MakeList(FindItems());
+  Console first = MakeTestConsole("/\rkatana\r0\r");
+  BrowseItems(first, list, CountOf(list), findText);
+  EXPECT_EQ(findText, "katana");
+  Console next = MakeTestConsole("/\r");
+  ExpectEndOfKeys([&] { BrowseItems(next, list, CountOf(list), findText); });
+  EXPECT_EQ(Row(next, 22), "Find: katana");
+}
+
 TEST(ItemGoTo, ShowsTheItemOfANumberFrom1ToTheCountAndNamesAnyOther) {
   struct Case {
     const char* keys;
@@ -335,7 +349,8 @@ TEST(ItemScreen, NumbersPastThreeDigitsAreWrittenWhole) {
 
   ItemList one = MakeList({ShelfHelm()});
   Console console = MakeTestConsole("");
-  ExpectEndOfKeys([&] { BrowseItems(console, one, 12345); });
+  std::string findText;
+  ExpectEndOfKeys([&] { BrowseItems(console, one, 12345, findText); });
   ExpectRows(console, 2, {"Item number   1 out of 12345  Item is on Store Shelf"});
 }
 
@@ -586,7 +601,8 @@ TEST(ItemScreen, LowerCaseLettersActLikeCapitals) {
 Console RunEditor(const std::string& path, std::string_view keys, std::shared_ptr<TestConsoleLog> log = nullptr) {
   Console console = MakeTestConsole(keys, std::move(log));
   brimlo::Save save(path, SystemHost(), false);  // no backup: the save alone is checked
-  RunItemEditor(console, save);
+  std::string findText;
+  RunItemEditor(console, save, findText);
   return console;
 }
 
@@ -712,9 +728,10 @@ TEST(RunItemEditor, WritesOnlyTheItemsChangedEachAtItsAnchor) {
 TEST(RunItemEditor, ShowsTheItemsFoundInFileOrderWithTheirOwners) {
   const ItemSaveFile file;
   Console console = MakeTestConsole("N\r");
+  std::string findText;
   ExpectEndOfKeys([&] {
     brimlo::Save save(file.Path(), SystemHost(), false);
-    RunItemEditor(console, save);
+    RunItemEditor(console, save, findText);
   });
   ExpectRows(console, 1, {
       "Brimlo v2.0f by Quenwick",

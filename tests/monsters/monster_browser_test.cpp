@@ -64,7 +64,8 @@ std::int32_t CountOf(const MonsterList& list) { return FoundRecordCount(list); }
 Console BrowseUntilKeysEnd(MonsterList& list, std::string_view keys,
                            SourcePlace where = SourcePlace::Current()) {
   Console console = MakeTestConsole(keys);
-  ExpectEndOfKeys([&] { BrowseMonsters(console, list, CountOf(list)); }, where);
+  std::string findText;
+  ExpectEndOfKeys([&] { BrowseMonsters(console, list, CountOf(list), findText); }, where);
   return console;
 }
 
@@ -193,14 +194,15 @@ TEST(MonsterScreen, NextAndPreviousStopAtTheEndsInEitherCase) {
 TEST(MonsterScreen, NumbersPastThreeDigitsAreWrittenWhole) {
   MonsterList list = MakeList({Wraith()});
   Console console = MakeTestConsole("");
-  ExpectEndOfKeys([&] { BrowseMonsters(console, list, 70000); });
+  std::string findText;
+  ExpectEndOfKeys([&] { BrowseMonsters(console, list, 70000, findText); });
   ExpectRows(console, 3, {"Monster number   1 out of 70000"});
 
   MonsterList one;
   InitFoundRecordList(one);
   InsertFoundRecord(one, 123456789, Wraith());
   Console far = MakeTestConsole("");
-  ExpectEndOfKeys([&] { BrowseMonsters(far, one, 1); });
+  ExpectEndOfKeys([&] { BrowseMonsters(far, one, 1, findText); });
   ExpectRows(far, 7, {"File location: 123456789"});
 }
 
@@ -271,7 +273,8 @@ TEST(MonsterScreen, EachCharacterScreenEditsOnlyTheMonsterShown) {
     SCOPED_TRACE(c.keys);
     MonsterList list = MakeList(monsters);
     Console console = MakeTestConsole("N\r" + c.keys + "0\r");
-    BrowseMonsters(console, list, 3);
+    std::string findText;
+    BrowseMonsters(console, list, 3, findText);
     std::vector<CharacterRecord> expected = monsters;
     c.expect(expected[1]);
     EXPECT_EQ(Edited(list), expected);
@@ -422,7 +425,8 @@ TEST(RunMonsterEditor, WritesOnlyTheMonstersChangedEachAtItsAnchor) {
     ASSERT_EQ(FindPatternTriggers(file.Original(), {kMonsterTrigger}), (std::vector<RecordOffset>{1996, 2996, 4196}));
     Console console = MakeTestConsole(c.keys);
     brimlo::Save save(file.Path(), SystemHost(), false);  // no backup: the save alone is checked
-    RunMonsterEditor(console, save);
+    std::string findText;
+    RunMonsterEditor(console, save, findText);
     EXPECT_EQ(Row(console, 1), "Brimlo v2.0f by Quenwick");
     EXPECT_EQ(file.Contents(), file.With(c.stored));
   }
@@ -431,9 +435,10 @@ TEST(RunMonsterEditor, WritesOnlyTheMonstersChangedEachAtItsAnchor) {
 TEST(RunMonsterEditor, ShowsTheMonstersFoundInFileOrderWithTheirAnchors) {
   const MonsterSaveFile file;
   Console console = MakeTestConsole("N\r");
+  std::string findText;
   ExpectEndOfKeys([&] {
     brimlo::Save save(file.Path(), SystemHost(), false);
-    RunMonsterEditor(console, save);
+    RunMonsterEditor(console, save, findText);
   });
   ExpectRows(console, 1, ScreenRows("Monster number   2 out of   3", GiantBat(), 3000));
   ExpectRows(console, 18, {"N. Next Monster ", "P. Previous Monster "});

@@ -18,7 +18,7 @@
 namespace brimlo::test {
 
 /// An editor run on a save, as the main menu runs it.
-using SaveEditor = void (*)(Console&, brimlo::Save&);
+using SaveEditor = void (*)(Console&, brimlo::Save&, std::string&);
 
 /// Runs `editor` on a save holding `bytes`: the screen shows `heading` on
 /// row 1 and `rows` from row 2 with the cursor on the row below them; the
@@ -33,7 +33,8 @@ inline void ExpectNothingFound(SaveEditor editor, const std::vector<std::uint8_t
   Console waiting = MakeTestConsole("");
   ExpectEndOfKeys([&] {
     brimlo::Save save(path, SystemHost(), false);
-    editor(waiting, save);
+    std::string findText;
+    editor(waiting, save, findText);
   });
   ExpectRows(waiting, 1, {heading});
   ExpectRows(waiting, 2, rows);
@@ -44,7 +45,8 @@ inline void ExpectNothingFound(SaveEditor editor, const std::vector<std::uint8_t
     auto log = std::make_shared<TestConsoleLog>();
     Console console = MakeTestConsole(keys, log);
     brimlo::Save save(path, SystemHost(), false);  // no backup: the save alone is checked
-    editor(console, save);
+    std::string findText;
+    editor(console, save, findText);
     EXPECT_EQ(log->keysRead, static_cast<int>(keys.size()) - 1);
   }
   EXPECT_EQ(dir.ReadFile("SAVETREE.DAT"), bytes);
