@@ -1,7 +1,7 @@
 // Fuzzes the field editors and the menu-choice reader on a test console.
 //
-// Input: byte 0 picks the reader (text, byte, word, integer, long field, or
-// the menu choice), byte 1 the field's maxLen (1 to 40), bytes 2 and 3 the
+// Input: byte 0 picks the reader (text, name, byte, word, integer, long
+// field, or the menu choice), byte 1 the field's maxLen (1 to 40), bytes 2 and 3 the
 // cursor's start column and row, then the start value (four bytes, or for a
 // text field a length byte and that many bytes; for the menu a length byte
 // and the allowed choices), and the rest are the keys. Each run is held
@@ -52,7 +52,7 @@ void CheckCursorInside(const Screen& screen) {
 
 // The cells right before the cursor (row-major, as far back as the grid
 // goes) hold the end of text: the editors echo each kept character and take
-// back each removed one, wrapped and scrolled or not.
+// back each removed one.
 void CheckTextBeforeCursor(const Screen& screen, std::string_view text) {
   const std::size_t cursor = static_cast<std::size_t>((screen.y - 1) * kScreenColumns + (screen.x - 1));
   const std::size_t shown = std::min(text.size(), cursor);
@@ -64,7 +64,7 @@ void CheckTextBeforeCursor(const Screen& screen, std::string_view text) {
   }
 }
 
-enum class Reader { kText, kByte, kWord, kInteger, kLong, kMenu, kCount };
+enum class Reader { kText, kName, kByte, kWord, kInteger, kLong, kMenu, kCount };
 
 // What a line editor leaves from its keys: the text on Enter (nullopt when
 // the keys run out first) and how many keys it took.
@@ -78,13 +78,17 @@ bool IsDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
 bool Allowed(Reader reader, std::uint8_t key) {
   switch (reader) {
     case Reader::kText: return key >= 32 && key <= 254;
+    case Reader::kName: return key >= 32 && key <= 126;
     case Reader::kInteger:
     case Reader::kLong: return key == '-' || IsDigit(key);
     default: return IsDigit(key);
   }
 }
 
-EditOutcome ExpectedEdit(Reader reader, std::size_t maxLen, std::string text, std::string_view keys) {
+// `room` is the number of cells from the start column to column 79: a field
+// never types past them, whatever its maxLen.
+EditOutcome ExpectedEdit(Reader reader, std::size_t maxLen, std::size_t room, std::string text,
+                         std::string_view keys) {
   std::size_t at = 0;
   while (at < keys.size()) {
     const auto key = static_cast<std::uint8_t>(keys[at++]);
@@ -98,7 +102,7 @@ EditOutcome ExpectedEdit(Reader reader, std::size_t maxLen, std::string text, st
       if (!text.empty()) text.pop_back();
       continue;
     }
-    if (text.size() < maxLen && Allowed(reader, key)) text += static_cast<char>(key);
+    if (text.size() < std::min(maxLen, room) && Allowed(reader, key)) text += static_cast<char>(key);
   }
   return {std::nullopt, keys.size()};
 }
@@ -161,7 +165,7 @@ void RunOne(std::string_view data) {
   std::uint32_t startValue = 0;
   std::string startText;
   std::string allowed;
-  if (reader == Reader::kText) {
+  if (reader == Reader::kText || reader == Reader::kName) {
     startText = std::string(in.Take(in.Byte() % 41));
   } else if (reader == Reader::kMenu) {
     allowed = std::string(in.Take(in.Byte() % 8));
@@ -192,6 +196,7 @@ void RunOne(std::string_view data) {
   try {
     switch (reader) {
       case Reader::kText: EditTextField(console, maxLen, text); break;
+      case Reader::kName: EditNameField(console, maxLen, text); break;
       case Reader::kByte: EditByteField(console, maxLen, byteValue); break;
       case Reader::kWord: EditWordField(console, maxLen, wordValue); break;
       case Reader::kInteger: EditIntegerField(console, maxLen, integerValue); break;
@@ -221,14 +226,16 @@ void RunOne(std::string_view data) {
 
   std::string initial;
   switch (reader) {
-    case Reader::kText: initial = startText; break;
+    case Reader::kText:
+    case Reader::kName: initial = startText; break;
     case Reader::kByte: initial = DecimalText(static_cast<std::uint8_t>(startValue)); break;
     case Reader::kWord: initial = DecimalText(static_cast<std::uint16_t>(startValue)); break;
     case Reader::kInteger: initial = DecimalText(static_cast<std::int16_t>(static_cast<std::uint16_t>(startValue))); break;
     case Reader::kLong: initial = DecimalText(static_cast<std::int32_t>(startValue)); break;
     default: break;
   }
-  const EditOutcome expected = ExpectedEdit(reader, static_cast<std::size_t>(maxLen), initial, keys);
+  const auto room = static_cast<std::size_t>(kScreenColumns - startX);
+  const EditOutcome expected = ExpectedEdit(reader, static_cast<std::size_t>(maxLen), room, initial, keys);
   FUZZ_CHECK(ended == expected.text.has_value(), "the editor ended at the wrong key");
   FUZZ_CHECK(static_cast<std::size_t>(log->keysRead) == expected.keysTaken, "the editor took the wrong keys");
   if (!ended) return;
@@ -236,12 +243,17 @@ void RunOne(std::string_view data) {
   // Never longer than maxLen, unless what stands is what the field started with, cut.
   FUZZ_CHECK(typed.size() <= static_cast<std::size_t>(maxLen) || initial.compare(0, typed.size(), typed) == 0,
              "the text grew past maxLen");
-  CheckTextBeforeCursor(*lastShown, typed);
+  // The field keeps to its row: it shows what fits before column 80.
+  CheckTextBeforeCursor(*lastShown, std::string_view(typed).substr(0, room));
+  FUZZ_CHECK(lastShown->y == startY, "the field left its row");
+  FUZZ_CHECK(lastShown->x == startX + static_cast<int>(std::min(typed.size(), room)),
+             "the cursor is not right after the text shown");
   FUZZ_CHECK(console.screen == *lastShown, "Enter changed the screen");
 
   const std::uint32_t number = ExpectedNumber(typed);
   switch (reader) {
     case Reader::kText:
+    case Reader::kName:
       FUZZ_CHECK(text == typed, "the text field holds other text than typed");
       FUZZ_CHECK(text.size() <= std::max<std::size_t>(maxLen, startText.size()), "the text is too long");
       break;

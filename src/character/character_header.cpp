@@ -6,12 +6,10 @@ namespace brimlo {
 
 void ShowCharacterHeader(Console& console, const CharacterRecord& record) {
   WriteTitleLine(console);
-  Write(console, "Name:      ");
-  Write(console, record.name);
-  WriteLine(console, " ");
-  Write(console, "Class:     ");
-  Write(console, record.className);
-  WriteLine(console, " ");
+  // A name or class read from the save is cut at column 80, so the rows
+  // below stay in their places.
+  WriteLabeledRow(console, "Name:      ", record.name + " ");
+  WriteLabeledRow(console, "Class:     ", record.className + " ");
 }
 
 }  // namespace brimlo

@@ -76,8 +76,10 @@ void DrawPlayerInfo(Console& console, const CharacterRecord& record) {
   ClearScreen(console);
   WriteLine(console, " Which do you want to change (0 to exit)");
   WriteLine(console, " ");
-  WriteLabeledText(console, kPlayerInfoLabels[kName], record.name);
-  WriteLabeledText(console, kPlayerInfoLabels[kClass], record.className);
+  // The name and class as read from the save are cut at column 80, so every
+  // row below stays where the editors put the cursor.
+  WriteLabeledRow(console, kPlayerInfoLabels[kName], record.name);
+  WriteLabeledRow(console, kPlayerInfoLabels[kClass], record.className);
   Write(console, kPlayerInfoLabels[kRace]);
   WriteRaceName(console, record.race);
   Write(console, kPlayerInfoLabels[kSecondRace]);
@@ -106,7 +108,7 @@ void EditPlayerInfo(Console& console, CharacterRecord& record) {
       case kName: {
         GotoValue(console, row);
         std::string name = record.name;
-        EditTextField(console, kNameWidth, name);
+        EditNameField(console, kNameWidth, name);
         // An empty name is not taken: the scans find a record by the first
         // character of its name, so it would be lost to them.
         if (!name.empty()) record.name = name;

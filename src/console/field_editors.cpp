@@ -1,5 +1,7 @@
 #include "console/field_editors.h"
 
+#include <algorithm>
+
 namespace brimlo {
 namespace {
 
@@ -8,12 +10,21 @@ using AllowedKey = bool (*)(std::uint8_t);
 // Space to DEL, and the code page 437 letters and signs above them that a
 // typed character becomes (255 shows as a blank and is left out).
 bool IsTextKey(std::uint8_t key) { return key >= 32 && key <= 254; }
+// Space to "~": the characters the record search takes in a name, so a
+// renamed record is found again.
+bool IsNameKey(std::uint8_t key) { return key >= 32 && key <= 126; }
 bool IsDigitKey(std::uint8_t key) { return key >= '0' && key <= '9'; }
 bool IsSignedKey(std::uint8_t key) { return key == '-' || IsDigitKey(key); }
 
-// The line editor all five editors share: returns the working text on Enter.
+// The line editor all the editors share: returns the working text on Enter.
+// The field keeps to its row: it shows as much of the text as fits before
+// column 80 (where the cursor then stands), and takes a key only while the
+// text is shorter than maxLen and the key's character fits there too. A
+// longer text loaded from the save is kept whole until Backspace shortens it.
 std::string EditLine(Console& console, int maxLen, std::string text, AllowedKey allowed) {
-  Write(console, text);
+  const std::size_t room = static_cast<std::size_t>(std::max(kScreenColumns - WhereX(console), 0));
+  const std::size_t limit = std::min(static_cast<std::size_t>(std::max(maxLen, 0)), room);
+  Write(console, std::string_view(text).substr(0, room));
   for (;;) {
     const std::uint8_t key = ReadKey(console);
     if (key == 0) {
@@ -21,15 +32,14 @@ std::string EditLine(Console& console, int maxLen, std::string text, AllowedKey 
       continue;
     }
     if (key == kKeyEnter) return text;
-    const int insertion = static_cast<int>(text.size()) + 1;
     if (key == kKeyBackspace) {
-      if (insertion > 1) {
+      if (!text.empty()) {
         text.pop_back();
-        EraseBack(console);  // the cursor stands right after the text, wrapped or not
+        if (text.size() < room) EraseBack(console);  // the character taken back was shown
       }
       continue;
     }
-    if (insertion <= maxLen && allowed(key)) {
+    if (text.size() < limit && allowed(key)) {
       text += static_cast<char>(key);
       Write(console, static_cast<char>(key));
     }
@@ -59,6 +69,10 @@ std::uint32_t SignedValue(std::string_view text) {
 
 void EditTextField(Console& console, int maxLen, std::string& text) {
   text = EditLine(console, maxLen, text, IsTextKey);
+}
+
+void EditNameField(Console& console, int maxLen, std::string& text) {
+  text = EditLine(console, maxLen, text, IsNameKey);
 }
 
 void EditByteField(Console& console, int maxLen, std::uint8_t& value) {

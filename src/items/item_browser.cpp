@@ -172,7 +172,7 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count, std::stri
       case '1': {
         GotoXY(console, kValueColumn, kNameRow);
         std::string name = item.name.str();
-        EditTextField(console, 32, name);
+        EditNameField(console, 32, name);
         // An empty name is not taken: the item scan finds an item by the
         // first character of its name, so it would be lost to it.
         if (!name.empty()) item.name = name;

@@ -68,6 +68,32 @@ TEST(PlayerInfoScreen, CodesWithoutANameShowUnknown) {
   EXPECT_EQ(Row(console, 9), "7. Speed Setting:              Unknown");
 }
 
+// A name or class read from the save that is longer than its row (a record
+// whose name runs on to the first zero far past its field) is cut at column
+// 80: every row keeps its place, and the class is edited on its own row.
+TEST(PlayerInfoScreen, LongTextsFromTheSaveKeepEveryRowInPlace) {
+  CharacterRecord record = SampleRecord();
+  record.name = std::string(100, 'N');
+  record.className = std::string(60, 'C');
+  Console console;
+  RunScreenUntilKeysEnd(EditPlayerInfo, "2\r", record, console);  // waiting in the class editor
+  ExpectRows(console, 3, {
+      "1. Name                        " + std::string(49, 'N'),
+      "2. Class                       " + std::string(49, 'C'),  // the editor's text to column 79
+      "3. Race                        Dark Elf",
+  });
+  EXPECT_EQ(WhereX(console), 80);
+  EXPECT_EQ(WhereY(console), 4);
+
+  // The class shortened to fit, and a name accented letters cannot enter.
+  const CharacterRecord edited =
+      RunScreen(EditPlayerInfo,
+                "2\r" + std::string(50, '\b') + "\x82t\xE9\r1\r" + std::string(96, '\b') + "J\x82r\x93me\r0\r", record,
+                console);
+  EXPECT_EQ(edited.className, std::string(10, 'C') + "\x82t\xE9");
+  EXPECT_EQ(edited.name, "NNNNJrme");
+}
+
 TEST(PlayerInfoScreen, KeysOutsideTheMenuAreRejectedWithoutRedrawing) {
   ExpectRejectedWithoutRedraw(EditPlayerInfo, SampleRecord(), " Which do you want to change (0 to exit)", 17,
                               {"F", "f", "Z", "", "-"});

@@ -87,21 +87,22 @@ TEST(FieldEditorTest, TextFieldStopsAtMaxLenAndRedrawsOnBackspace) {
   EXPECT_EQ(WhereX(shorter), 6);
 }
 
-// A loaded text from column 75 wraps after 6 characters; Backspace leaves
-// the cursor right after what is left, where the next character goes.
-TEST(FieldEditorTest, BackspaceInAWrappedTextLeavesTheCursorAfterIt) {
+// A field keeps to its row: a loaded text from column 75 shows the five
+// characters that fit before column 80, where the cursor stands, and is
+// kept whole; Backspace shows its effect once the text fits, and a key is
+// taken only where its character is shown.
+TEST(FieldEditorTest, ALongTextShowsWhatFitsOnItsRow) {
   struct Case {
     std::string keys;
     std::string stored;
-    std::string row3;  // from column 75
-    std::string row4;
-    int cursorX;  // when Enter is read
-    int cursorY;
+    std::string shown;  // from column 75
+    int cursorX;        // when Enter is read
   };
-  for (const Case& c : {Case{"\b", "abcdefghi", "abcdef", "ghi", 4, 4},
-                        Case{"\bZ", "abcdefghiZ", "abcdef", "ghiZ", 5, 4},
-                        Case{"\b\b\b\b", "abcdef", "abcdef", "", 1, 4},
-                        Case{"\b\b\b\b\bZ", "abcdeZ", "abcdeZ", "", 1, 4}}) {
+  for (const Case& c : {Case{"", "abcdefghij", "abcde", 80},
+                        Case{"Z", "abcdefghij", "abcde", 80},
+                        Case{"\b\b\b\b\b", "abcde", "abcde", 80},
+                        Case{"\b\b\b\b\b\bZY", "abcdZ", "abcdZ", 80},
+                        Case{"\b\b\b\b\b\b\b", "abc", "abc", 78}}) {
     SCOPED_TRACE(c.keys);
     Console console = MakeTestConsole(c.keys + "\r");
     GotoXY(console, 75, 3);
@@ -116,10 +117,10 @@ TEST(FieldEditorTest, BackspaceInAWrappedTextLeavesTheCursorAfterIt) {
     std::string text = "abcdefghij";
     EditTextField(console, 20, text);
     EXPECT_EQ(text, c.stored);
-    EXPECT_EQ(Row(console, 3), std::string(74, ' ') + c.row3);
-    EXPECT_EQ(Row(console, 4), c.row4);
+    EXPECT_EQ(Row(console, 3), std::string(74, ' ') + c.shown);
+    EXPECT_EQ(Row(console, 4), "");
     EXPECT_EQ(cursorX, c.cursorX);
-    EXPECT_EQ(cursorY, c.cursorY);
+    EXPECT_EQ(cursorY, 3);
   }
 }
 
@@ -160,6 +161,17 @@ TEST(FieldEditorTest, TextFieldTakesCp437BytesAboveAscii) {
   std::int16_t value = 1;
   EditIntegerField(digits, 6, value);
   EXPECT_EQ(value, 15);
+}
+
+// A name takes only the characters the record search finds a name by:
+// space to "~". The code page 437 letters, DEL and 255 give no key.
+TEST(FieldEditorTest, NameFieldTakesPrintableAsciiOnly) {
+  Console console = EditorConsole("J\x82r\x93me \x7F\xFF\xB0~\x80\r");
+  std::string name = "x";
+  EditNameField(console, 20, name);
+  EXPECT_EQ(name, "xJrme ~");
+  EXPECT_EQ(Row(console, 3), "    xJrme ~");
+  EXPECT_EQ(WhereX(console), 12);
 }
 
 TEST(FieldEditorTest, EndOfInputEndsTheEditor) {

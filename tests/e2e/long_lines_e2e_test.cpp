@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "generated_save.h"
 #include "item_game.h"
 #include "save_bytes.h"
 
@@ -126,12 +127,93 @@ TEST(LongLines, TheItemScreenCutsLongNamesAtColumn80AndKeepsItsRows) {
     EXPECT_EQ(pane[20], "");
   }
 
+  // Editing the name shows what fits on its row, with the cursor in column
+  // 80, and leaves the rows below alone; Enter keeps the name whole.
+  session.Choose("1");
+  session.WaitForCursor(80, 3);
+  {
+    const PaneRows pane = session.Screen();
+    EXPECT_EQ(pane[2], "1. Name         " + LongName().substr(0, 64)) << FormatRows(pane);
+    EXPECT_EQ(pane[3].substr(0, 16), "2. Item Type    ") << FormatRows(pane);
+    EXPECT_EQ(pane[4].substr(0, 16), "3. Picture      ") << FormatRows(pane);
+    EXPECT_EQ(pane[5].substr(0, 16), "4. Quality      ") << FormatRows(pane);
+  }
+  session.Press({"Enter"});
+  session.WaitForCursor(1, 21);
+  session.WaitForRow(3, "1. Name         " + LongName().substr(0, 64));
+
   session.Choose("0");
   WaitForMainMenu(session);
   session.Choose("0");
   EXPECT_EQ(session.WaitForExit(), 0);
   ExpectTerminalRestored(session);
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "");
+}
+
+// The character screens on a player whose name runs 101 bytes to its first
+// zero and on a monster whose name runs 100: the names are cut at column 80,
+// every row stays in its place, and the class editor writes on the class's
+// own row.
+TEST(LongLines, TheCharacterScreensCutLongNamesAtColumn80AndKeepTheirRows) {
+  const brimlo::test::GeneratedSave save = brimlo::test::GenerateSave(brimlo::test::SaveRecipe{});
+  ASSERT_FALSE(save.monsters.empty());
+  const auto player = static_cast<std::size_t>(save.playerAnchor);
+  const auto monster = static_cast<std::size_t>(save.monsterAnchors[0]);
+  SaveBuilder builder(save.bytes.size());
+  builder.Data() = save.bytes;
+  builder.Bytes(player, std::string(101, 'N')).Byte(player + 101, 0);
+  builder.Bytes(monster, std::string(100, 'M')).Byte(monster + 100, 0);
+  TempGameDirectory game;
+  WriteSingleSlotGame(game, builder.Data());
+  const std::string monsterClass = save.monsters[0].className;
+  const std::string playerName = "Name:      " + std::string(69, 'N');
+
+  TmuxSession session(game.Path(), 25);
+  session.WaitForRow(10, "  6. ");
+  session.Choose("1");
+  session.WaitForCursor(1, 15);
+  ExpectTopRows(session.Screen(), {std::string(kTitle), playerName, "Class:     Spellsword", "",
+                                   "Which do you wish to edit (0 to exit)", "1. Player info"});
+  session.Choose("6");
+  session.WaitForRow(5, " Which Set do you wish to edit (0 to exit)");
+  ExpectTopRows(session.Screen(), {std::string(kTitle), playerName, "Class:     Spellsword", ""});
+  session.Choose("0");
+  session.WaitForCursor(1, 15);
+  session.Choose("1");
+  session.WaitForRow(4, "2. Class                       Spellsword");
+  ExpectTopRows(session.Screen(), {" Which do you want to change (0 to exit)", "",
+                                   "1. Name                        " + std::string(49, 'N'),
+                                   "2. Class                       Spellsword"});
+  session.Choose("0");
+  session.WaitForCursor(1, 15);
+
+  session.Choose("8");
+  session.WaitForRow(4, "Name:      " + std::string(69, 'M'));
+  session.WaitForRow(5, "Class:     " + monsterClass);
+  session.Choose("1");
+  session.WaitForRow(4, "2. Class                       " + monsterClass);
+  session.Choose("2");
+  session.WaitForCursor(32 + static_cast<int>(monsterClass.size()), 4);
+  session.PressRepeated("BSpace", static_cast<int>(monsterClass.size()));
+  session.Type("Lich");
+  session.WaitForRow(4, "2. Class                       Lich");
+  session.Press({"Enter"});
+  ExpectTopRows(session.Screen(), {" Which do you want to change (0 to exit)", "",
+                                   "1. Name                        " + std::string(49, 'M'),
+                                   "2. Class                       Lich",
+                                   "3. Race                        Unknown"});  // its byte is an "M" of the name
+  session.Choose("0");
+  session.WaitForRow(5, "Class:     Lich");
+  session.Choose("0");
+  session.WaitForCursor(1, 15);
+  session.Choose("0");
+  EXPECT_EQ(session.WaitForExit(), 0);
+
+  // Only the monster's class changed; both long names stand as they were.
+  std::string lich = "Lich";
+  lich.resize(15, '\0');
+  builder.Bytes(monster + 588, lich);
+  EXPECT_EQ(ByteDifferences(builder.Data(), game.ReadFile("SAVE0/SAVETREE.DAT"), save.monsterAnchors[0]), "");
 }
 
 }  // namespace

@@ -369,52 +369,5 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlainTerminalCase{"Dumb", "dumb"}, PlainTerminalCase{"TermUnset", nullptr}),
     [](const ::testing::TestParamInfo<PlainTerminalCase>& test) { return std::string(test.param.name); });
 
-// ---------------------------------------------------------------------------
-// Characters beyond ASCII typed into a name.
-
-// A name as the store writes it, padded with zeros to 21 bytes.
-std::vector<std::uint8_t> PaddedName(std::string_view name) {
-  std::vector<std::uint8_t> bytes(name.begin(), name.end());
-  bytes.resize(21, 0);
-  return bytes;
-}
-
-// "Jérôme" typed in a UTF-8 terminal is stored as code page 437 bytes, the
-// way the game writes it, and shown as typed; the euro sign, which code page
-// 437 lacks, adds nothing.
-TEST(TypedCharacters, AccentedLettersReachTheSaveAsCodePage437Bytes) {
-  TempGameDirectory game;
-  SaveRecipe recipe;
-  recipe.targetSize = 64 * 1024;
-  recipe.player = brimlo::test::MakeSampleCharacter();
-  const GeneratedSave save = GenerateSave(recipe);
-  WriteSingleSlotGame(game, save.bytes);
-  ASSERT_EQ(recipe.player.name, "Lyra Venn");
-  std::vector<std::uint8_t> expected = save.bytes;
-  const std::vector<std::uint8_t> name = PaddedName("J\x82r\x93me");
-  std::copy(name.begin(), name.end(), expected.begin() + save.playerAnchor);
-
-  TmuxSession session(game.Path(), 25);
-  OpenSlotOneMainMenu(session);
-  session.Choose("1");
-  session.WaitForRow(3, "1. Name                        Lyra Venn");
-  session.Choose("1");
-  session.WaitForCursor(32 + 9, 3);
-  session.PressRepeated("BSpace", 9);
-  session.WaitForCursor(32, 3);
-  session.Type("Jé€rôme");
-  session.WaitForRow(3, "1. Name                        Jérôme");
-  session.WaitForCursor(32 + 6, 3);
-  session.Press({"Enter"});
-  session.WaitForCursor(1, 17);
-  session.Choose("0");
-  session.WaitForRow(2, "Name:      Jérôme");
-  session.WaitForCursor(1, 15);
-  session.Choose("0");
-  EXPECT_EQ(session.WaitForExit(), 0);
-  ExpectTerminalRestored(session);
-  EXPECT_EQ(ByteDifferences(expected, game.ReadFile("SAVE0/SAVETREE.DAT"), save.playerAnchor), "");
-}
-
 }  // namespace
 }  // namespace brimlo::e2e

@@ -35,6 +35,18 @@ TEST(MainMenuTest, HeaderAndMenuLines) {
   ExpectRows(console, 1, rows);
 }
 
+// A name or class read from the save past its row is cut at column 80, so
+// the menu's rows stay where they are.
+TEST(MainMenuTest, ALongNameOrClassKeepsTheMenuInPlace) {
+  CharacterRecord player = Player();
+  player.name = std::string(101, 'N');
+  player.className = std::string(75, 'C');
+  Console console;
+  RunScreen(MainMenu, "0\r", player, console);
+  ExpectRows(console, 2, {"Name:      " + std::string(69, 'N'), "Class:     " + std::string(69, 'C'), " ",
+                          "Which do you wish to edit (0 to exit)"});
+}
+
 TEST(MainMenuTest, RejectedLinesWaitBelowTheMenu) {
   Console console;
   RunScreenUntilKeysEnd(MainMenu, "x\rA1\r", Player(), console);  // input ends while it waits
