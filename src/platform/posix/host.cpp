@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -22,8 +23,10 @@ namespace {
 
 // Where a copy through a mapping jumps back to when the file gives way
 // under it: another program cut it shorter, or the disk failed. The copy
-// runs on the thread that stores, so the place is the thread's own.
-thread_local sigjmp_buf* tMappedCopy = nullptr;
+// runs on the thread that stores, so the place is the thread's own. Only the
+// fault handler reads it, which the compiler cannot see: volatile keeps every
+// store to it, and the signal fences in CopyMapped keep the copy between them.
+thread_local sigjmp_buf* volatile tMappedCopy = nullptr;
 
 extern "C" void OnMappedCopyFault(int) {
   if (tMappedCopy != nullptr) siglongjmp(*tMappedCopy, 1);
@@ -45,6 +48,9 @@ std::size_t CopyMapped(std::uint8_t* mapping, off_t mapStart, const FileSpan* sp
   ::sigaction(SIGBUS, &guard, &previous);
   if (sigsetjmp(back, 1) == 0) {
     tMappedCopy = &back;
+    // The fences keep the copy after the guard is set, and each span's bytes
+    // before the count that says they were copied (so before the reset too).
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     for (std::size_t i = 0; i < count; ++i) {
       std::uint8_t* inFile = mapping + (spans[i].offset - mapStart);
       if (direction == Direction::kWrite) {
@@ -52,6 +58,7 @@ std::size_t CopyMapped(std::uint8_t* mapping, off_t mapStart, const FileSpan* sp
       } else {
         std::memcpy(spans[i].bytes, inFile, spans[i].count);
       }
+      std::atomic_signal_fence(std::memory_order_seq_cst);
       copied = i + 1;
     }
   }
