@@ -4,7 +4,9 @@
 # hardened program, its gzipped man page, the licence, the copyright file and
 # the changelog, that the unpacked program runs, and that lintian finds no
 # error and no warning in it (lintian is skipped, saying so, where it is not
-# installed; tools/install-deps.sh --package installs it).
+# installed; tools/install-deps.sh --package installs it). It says what it is
+# doing at each stage; the configure, build and cpack output is shown only
+# when one of them fails.
 #   tools/check-package.sh [BUILD-DIR]     (default: build-package/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,16 +18,33 @@ for tool in cmake cpack dpkg-deb gzip readelf; do
   fi
 done
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRIMLO_HARDEN=ON \
-  -DBRIMLO_TESTS=OFF -DBRIMLO_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target brimlo -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-rm -f "$build"/brimlo_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-package=$(ls "$build"/brimlo_*.deb)
-echo "check-package: built $package"
+say() { echo "check-package: $*"; }
 
+# Runs a step quietly; shows what it said when it fails.
+log=$(mktemp "${TMPDIR:-/tmp}/brimlo-package-build.XXXXXX")
+trap 'rm -f "$log"' EXIT
+quietly() {
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "check-package: failed: $*" >&2
+    exit 1
+  fi
+}
+
+say "configuring a Release build with the hardening flags in $build"
+quietly cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRIMLO_HARDEN=ON \
+  -DBRIMLO_TESTS=OFF -DBRIMLO_BENCHMARKS=OFF
+say "building the program"
+quietly cmake --build "$build" --target brimlo -j "$(nproc 2>/dev/null || echo 2)"
+say "making the Debian package (cpack -G DEB)"
+rm -f "$build"/brimlo_*.deb
+(cd "$build" && quietly cpack -G DEB)
+package=$(ls "$build"/brimlo_*.deb)
+say "built $package"
+
+say "checking what the package holds"
 root=$(mktemp -d "${TMPDIR:-/tmp}/brimlo-package.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+trap 'rm -f "$log"; rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"
 
 status=0
@@ -137,6 +156,7 @@ fi
 # Every tag, pedantic and experimental ones too, is printed; an error or a
 # warning fails the check. A lintian without --fail-on exits 0 on warnings,
 # so its tags are read instead.
+say "running lintian -EvIL +pedantic on $(basename "$package")"
 lintian_status=0
 if lintian --help 2>&1 | grep -q -- '--fail-on'; then
   lintian_output=$(lintian -EvIL +pedantic --fail-on error,warning "$package" 2>&1) || lintian_status=$?
