@@ -50,17 +50,15 @@ int RunBrimlo(const brimlo::StartUpOptions& options) {
     }
   }
   brimlo::CloseHostConsole();
-  std::fprintf(stderr, "%s\n", brimlo::RuntimeErrorMessage(failure).c_str());
-  std::fflush(stderr);
+  brimlo::PrintError(brimlo::RuntimeErrorMessage(failure) + "\n");
   // A Ctrl-C that came while a failed write was held back ends the program
   // now, by its signal, after the message.
   brimlo::ReleaseHeldInterrupts();
   return sessionEnded ? code : failure.code;
 }
 
-int PrintText(std::FILE* stream, const std::string& text, int code) {
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
+int PrintError(const std::string& text, int code) {
+  brimlo::PrintError(text);
   return code;
 }
 
@@ -85,7 +83,7 @@ int PrintRequestedText(const std::string& text) {
   if (error == 0) error = EIO;  // a stream error without a reason of its own
   const brimlo::RuntimeError failure{brimlo::HostErrorCode(brimlo::HostOperation::kWrite, error),
                                      std::string("writing to standard output (") + std::strerror(error) + ")"};
-  return PrintText(stderr, brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);
+  return PrintError(brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);
 }
 
 }  // namespace
@@ -103,7 +101,7 @@ int main(int argc, char** argv) {
     case brimlo::CommandAction::kVersion:
       return PrintRequestedText(brimlo::VersionText());
     case brimlo::CommandAction::kUsageError:
-      return PrintText(stderr, "brimlo: " + brimlo::PrintableText(line.error) + "\n" + brimlo::UsageText(),
+      return PrintError("brimlo: " + brimlo::PrintableText(line.error) + "\n" + brimlo::UsageText(),
                        brimlo::kUsageExitStatus);
     case brimlo::CommandAction::kEdit:
       break;
@@ -114,7 +112,7 @@ int main(int argc, char** argv) {
     try {
       options.gameDirectory = brimlo::GivenGameDirectory(brimlo::SystemHost(), line.gameDirectory);
     } catch (const brimlo::RuntimeError& error) {
-      return PrintText(stderr, brimlo::RuntimeErrorMessage(error) + "\n", error.code);
+      return PrintError(brimlo::RuntimeErrorMessage(error) + "\n", error.code);
     }
   }
   return RunBrimlo(options);

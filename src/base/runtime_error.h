@@ -50,8 +50,13 @@ std::string HostErrorText(int error);
 /// The message main prints: "Runtime error 5 at <place>."
 std::string RuntimeErrorMessage(const RuntimeError& error);
 
-/// A path or other host text made safe to print: bytes outside printable
-/// ASCII become \xNN, so a file name can never drive the terminal.
+/// A path or other host text made safe to print, as the system gave it
+/// where that is safe: printable ASCII (a '\' too, so a Windows path reads
+/// "C:\Games\DAGGER") and well-formed UTF-8 stay as they are; each control
+/// byte (0x00 to 0x1F, 0x7F), each byte of a C1 control (U+0080 to U+009F)
+/// and each byte that is not part of well-formed UTF-8 (an overlong form, a
+/// surrogate, a code point above U+10FFFF, a sequence cut short) becomes
+/// \xNN. So a file name can never drive the terminal.
 std::string PrintableText(std::string_view text);
 
 }  // namespace brimlo

@@ -17,6 +17,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 /// a POSIX system.
 void PrepareStandardStreams();
 
+/// Prints text, UTF-8, on standard error and flushes it: as its bytes, but
+/// on a Windows console (which shows bytes in its own code page, not as
+/// UTF-8) as the characters they encode, so a path beyond ASCII reads as
+/// the system gave it.
+void PrintError(const std::string& text);
+
 /// How many processors this process may run on: those of its affinity mask
 /// (as `taskset` or a container sets it), at least 1; where the system does
 /// not tell, the processors the machine has.

@@ -86,12 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GameDirectoryArgument, OneThatIsNoDirectoryEndsWithRuntimeError3BeforeAnyScreen) {
   TempGameDirectory game;
   game.WriteFile("file", "x");
-  for (const std::string name : {"missing", "file"}) {
-    const ProgramRun run = RunProgram({name}, game.Path(), "1\r0\r");
-    EXPECT_EQ(run.status, 3) << name;
-    EXPECT_EQ(run.output, "") << name;
-    // Named as given: relative to the directory the program was started in.
-    const std::string start = "Runtime error 3 at Open of the game directory \"" + name + "\" (";
+  struct Case {
+    std::string name;
+    std::string printed;
+  };
+  // Named as given, relative to the directory the program was started in,
+  // UTF-8 as it is; only what could drive the terminal as \xNN.
+  const Case cases[] = {
+      {"missing", "missing"},
+      {"file", "file"},
+      {R"(C:\Games\DAGGER)", R"(C:\Games\DAGGER)"},
+      {"J\xC3\xA9r\xC3\xB4me", "J\xC3\xA9r\xC3\xB4me"},
+      {"x\x1b[2J\xC2\x9B", R"(x\x1B[2J\xC2\x9B)"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram({c.name}, game.Path(), "1\r0\r");
+    EXPECT_EQ(run.status, 3) << c.printed;
+    EXPECT_EQ(run.output, "") << c.printed;
+    const std::string start = "Runtime error 3 at Open of the game directory \"" + c.printed + "\" (";
     EXPECT_TRUE(run.errors.starts_with(start) && run.errors.ends_with(").\n")) << run.errors;
   }
 }

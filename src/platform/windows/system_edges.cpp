@@ -32,6 +32,20 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void PrintError(const std::string& text) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (error != nullptr && error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode)) {
+    std::fflush(stderr);
+    const std::wstring wide = WideFromUtf8(text);
+    DWORD written = 0;
+    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 int UsableProcessorCount() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
