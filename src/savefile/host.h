@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,19 @@ struct Host {
 /// reaches the end of the file stops there.
 SpansDone ReadSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
 SpansDone WriteSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
+
+/// A host call made again while a signal interrupts it (it fails with
+/// EINTR): its first other result, with errno as that call left it. The
+/// terminal's resize and the job signals are never held back, not even
+/// during a store, so any call may be interrupted.
+template <typename Call>
+auto Retried(Call call) -> decltype(call()) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 /// The calls of the system the program is built for (see platform/).
 const Host& SystemHost();

@@ -21,9 +21,25 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-[[noreturn]] void FailNameFile(int code, const std::string& path, const char* operation, long long at,
-                               const std::string& why) {
-  FailRuntime(code, FilePlace(operation, path, at) + " (" + why + ")");
+// A failure that means nothing has the name: a missing entry, or a file
+// where a directory on the way should be.
+bool NamesNothing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+[[noreturn]] void FailHostCall(int code, const std::string& path, const char* operation, long long at, int error) {
+  FailRuntime(code, FilePlace(operation, path, at) + " (" + HostErrorText(error) + ")");
+}
+
+[[noreturn]] void FailGameDirectory(int code, const std::string& directory, int error) {
+  FailRuntime(code, "Open of the game directory \"" + PrintableText(directory) + "\" (" + HostErrorText(error) + ")");
+}
+
+// The status of what path names, or false when nothing has that name; any
+// other failure ends the run.
+bool StatusOfPath(const Host& host, const std::string& path, FileStatus& status) {
+  if (Retried([&] { return host.stat(path.c_str(), status); }) == 0) return true;
+  const int error = errno;
+  if (NamesNothing(error)) return false;
+  FailHostCall(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, error);
 }
 
 // Closes the descriptor when it goes, also as a runtime error unwinds.
@@ -36,32 +52,16 @@ struct ClosedOnExit {
 }  // namespace
 
 std::string ReadSaveName(const Host& host, const std::string& path) {
-  // Anything but a regular file is refused below.
-  int fd;
-  do {
-    fd = host.open(path.c_str(), OpenFor::kReading);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int error = errno;
-    FileStatus parent;
-    if (error == ENOENT && (host.stat(ParentDirectory(path).c_str(), parent) != 0 || parent.kind != FileKind::kDirectory)) {
-      FailNameFile(kPathNotFound, path, "Open", 0, HostErrorText(error));
-    }
-    FailNameFile(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, HostErrorText(error));
-  }
-  const ClosedOnExit closer{host, fd};
   FileStatus st;
-  if (host.fstat(fd, st) != 0) FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "Open", 0, HostErrorText(errno));
-  if (st.kind != FileKind::kRegular) FailNameFile(kAccessDenied, path, "Open", 0, "not a regular file");
-
+  const ClosedOnExit closer{host, OpenRegularFile(host, path, OpenFor::kReading, st)};
   std::string name;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = host.read(fd, buffer, sizeof buffer);
+    const ssize_t got = Retried([&] { return host.read(closer.fd, buffer, sizeof buffer); });
     if (got < 0) {
-      if (errno == EINTR) continue;
-      FailNameFile(HostErrorCode(HostOperation::kRead, errno), path, "ReadByte", static_cast<long long>(name.size()),
-                   HostErrorText(errno));
+      const int error = errno;
+      FailHostCall(HostErrorCode(HostOperation::kRead, error), path, "ReadByte", static_cast<long long>(name.size()),
+                   error);
     }
     if (got == 0) return name;
     const char* end = static_cast<const char*>(std::memchr(buffer, 0, static_cast<std::size_t>(got)));
@@ -75,14 +75,12 @@ std::string GivenGameDirectory(const Host& host, const std::string& argument) {
   // however long the current directory's own path is.
   std::string directory = argument;
   FileStatus st;
-  if (host.stat(directory.c_str(), st) != 0) {
-    FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
-                                   HostErrorText(errno) + ")");
+  if (Retried([&] { return host.stat(directory.c_str(), st); }) != 0) {
+    const int error = errno;
+    FailGameDirectory(NamesNothing(error) ? kPathNotFound : HostErrorCode(HostOperation::kOpen, error), directory,
+                      error);
   }
-  if (st.kind != FileKind::kDirectory) {
-    FailRuntime(kPathNotFound, "Open of the game directory \"" + PrintableText(directory) + "\" (" +
-                                   HostErrorText(ENOTDIR) + ")");
-  }
+  if (st.kind != FileKind::kDirectory) FailGameDirectory(kPathNotFound, directory, ENOTDIR);
 #if defined(_WIN32)
   // "C:\Games\DAGGER\" ends in a separator too.
   const bool endsInSeparator = directory.back() == '/' || directory.back() == '\\';
@@ -94,17 +92,22 @@ std::string GivenGameDirectory(const Host& host, const std::string& argument) {
 }
 
 std::string ResolveEntry(const Host& host, const std::string& directory, std::string_view name) {
-  std::string found;
+  const std::string listed = directory.empty() ? "." : directory;
   std::vector<std::string> names;
-  if (host.readDirectory(directory.empty() ? "." : directory.c_str(), names) == 0) {
-    for (const std::string& entryName : names) {
-      if (!SameIgnoringCase(entryName, name)) continue;
-      if (entryName == name) {
-        found = entryName;
-        break;
-      }
-      if (found.empty() || entryName < found) found = entryName;
+  if (Retried([&] { return host.readDirectory(listed.c_str(), names); }) != 0) {
+    const int error = errno;
+    // No such directory: the entry keeps its own name, and is missing too.
+    if (!NamesNothing(error)) FailHostCall(HostErrorCode(HostOperation::kOpen, error), listed, "ReadDirectory", 0, error);
+    names.clear();
+  }
+  std::string found;
+  for (const std::string& entryName : names) {
+    if (!SameIgnoringCase(entryName, name)) continue;
+    if (entryName == name) {
+      found = entryName;
+      break;
     }
+    if (found.empty() || entryName < found) found = entryName;
   }
   return directory + (found.empty() ? std::string(name) : found);
 }
@@ -116,12 +119,12 @@ std::string SlotFilePath(const Host& host, const std::string& gameDirectory, int
 
 bool FileExists(const Host& host, const std::string& path) {
   FileStatus st;
-  return host.stat(path.c_str(), st) == 0;
+  return StatusOfPath(host, path, st);
 }
 
 SaveFileCheck CheckSaveFile(const Host& host, const std::string& path) {
   FileStatus st;
-  if (host.stat(path.c_str(), st) != 0 || st.kind != FileKind::kRegular) return SaveFileCheck::kMissing;
+  if (!StatusOfPath(host, path, st) || st.kind != FileKind::kRegular) return SaveFileCheck::kMissing;
   if (st.size > std::numeric_limits<std::int32_t>::max()) return SaveFileCheck::kTooLarge;
   return SaveFileCheck::kUsable;
 }

@@ -29,17 +29,6 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A call made again while a signal interrupts it (the terminal's resize and
-// the job signals are not held during a store).
-template <typename Call>
-int Retried(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
 // Why the file as it stands now is not the one the run knows, or "".
 std::string WhyChanged(const FileIdentity& now, const FileIdentity& known) {
   if (now.device != known.device || now.file != known.file) return "another file is there now";
@@ -375,7 +364,10 @@ void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& 
   // put in place before the first byte goes to the save, once the save is
   // seen unchanged since the run read it.
   std::optional<BackupUnderWay> backup;
-  if (backUp_ && !backedUp_) backup.emplace(host_, path_, BackupPath(), file.Descriptor(), file.Size(), file.Permissions());
+  if (backUp_ && !backedUp_) {
+    backupPath_ = BackupPath();
+    backup.emplace(host_, path_, backupPath_, file.Descriptor(), file.Size(), file.Permissions());
+  }
   file.BeforeFirstWrite([&] {
     if (backup) {
       backup->AwaitCopy();
@@ -394,7 +386,7 @@ void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& 
   } catch (RuntimeError& error) {
     if (file.WroteAny()) {
       error.place += backedUp_ ? "; the save may be partly written, its backup is \"" +
-                                     PrintableText(BackupPath()) + "\""
+                                     PrintableText(backupPath_) + "\""
                                : "; the save may be partly written, and no backup was made";
     }
     throw;

@@ -135,6 +135,7 @@ class Save {
   const Host& host_;
   bool backUp_;
   bool backedUp_ = false;
+  std::string backupPath_;  // where the run's backup is made: BackupPath() as its store found it
   /// The file as the run last read or wrote it; none before the first opening.
   std::optional<FileIdentity> identity_;
   KnownPatterns knownPlayer_;

@@ -45,6 +45,10 @@ constexpr bool WindowFitsEveryPosition() {
 
 static_assert(WindowFitsEveryPosition(), "every position lies inside the window it loads");
 
+[[noreturn]] void FailOpen(int code, const std::string& path, const std::string& why) {
+  FailRuntime(code, FilePlace("Open", path, 0) + " (" + why + ")");
+}
+
 }  // namespace
 
 std::string ParentDirectory(const std::string& path) {
@@ -60,6 +64,32 @@ SaveFile::~SaveFile() { Discard(); }
 
 std::string FilePlace(std::string_view operation, const std::string& path, std::int64_t at) {
   return std::string(operation) + " of \"" + PrintableText(path) + "\", byte " + std::to_string(at);
+}
+
+int OpenRegularFile(const Host& host, const std::string& path, OpenFor purpose, FileStatus& status) {
+  // Anything but a regular file is refused below.
+  const int fd = Retried([&] { return host.open(path.c_str(), purpose); });
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      FileStatus parent;
+      if (Retried([&] { return host.stat(ParentDirectory(path).c_str(), parent); }) != 0 ||
+          parent.kind != FileKind::kDirectory) {
+        FailOpen(kPathNotFound, path, HostErrorText(error));
+      }
+    }
+    FailOpen(HostErrorCode(HostOperation::kOpen, error), path, HostErrorText(error));
+  }
+  if (Retried([&] { return host.fstat(fd, status); }) != 0) {
+    const int error = errno;
+    host.close(fd);
+    FailOpen(HostErrorCode(HostOperation::kRead, error), path, HostErrorText(error));
+  }
+  if (status.kind != FileKind::kRegular) {
+    host.close(fd);
+    FailOpen(kAccessDenied, path, "not a regular file");
+  }
+  return fd;
 }
 
 void SaveFile::Fail(int code, std::string_view operation, RecordOffset at) const {
@@ -83,47 +113,17 @@ void SaveFile::Open(const std::string& path) {
   windowLength_ = 0;
   wrote_ = false;
   const Host& host = *host_;
-  // Anything but a regular file is refused below.
-  int fd;
-  do {
-    fd = host.open(path.c_str(), OpenFor::kReadingAndWriting);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT) {
-      FileStatus parent;
-      if (host.stat(ParentDirectory(path).c_str(), parent) != 0 || parent.kind != FileKind::kDirectory) {
-        FailRuntime(kPathNotFound, FilePlace("Open", path, 0) + " (" +
-                                       HostErrorText(error) + ")");
-      }
-    }
-    FailRuntime(HostErrorCode(HostOperation::kOpen, error),
-                FilePlace("Open", path, 0) + " (" + HostErrorText(error) + ")");
-  }
   FileStatus st;
-  int status;
-  do {
-    status = host.fstat(fd, st);
-  } while (status != 0 && errno == EINTR);
-  if (status != 0) {
-    const int error = errno;
-    host.close(fd);
-    FailRuntime(HostErrorCode(HostOperation::kRead, error),
-                FilePlace("Open", path, 0) + " (" + HostErrorText(error) + ")");
-  }
-  if (st.kind != FileKind::kRegular) {
-    host.close(fd);
-    FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (not a regular file)");
-  }
+  const int fd = OpenRegularFile(host, path, OpenFor::kReadingAndWriting, st);
   // A file nobody may write is read-only, also for a user (root) whom the
   // system would let write it anyway: the save stays as its owner marked it.
   if (st.readOnly) {
     host.close(fd);
-    FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (read-only file)");
+    FailOpen(kAccessDenied, path, "read-only file");
   }
   if (st.size > std::numeric_limits<RecordOffset>::max()) {
     host.close(fd);
-    FailRuntime(kAccessDenied, FilePlace("Open", path, 0) + " (file of 2 GiB or more)");
+    FailOpen(kAccessDenied, path, "file of 2 GiB or more");
   }
   fd_ = fd;
   permissions_ = st.permissions;

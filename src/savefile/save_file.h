@@ -237,4 +237,11 @@ std::string FilePlace(std::string_view operation, const std::string& path, std::
 /// entry of the root.
 std::string ParentDirectory(const std::string& path);
 
+/// Opens the regular file at path for purpose and gives its descriptor and
+/// status, each call made again while a signal interrupts it. A failure
+/// ends the run at "Open of "PATH", byte 0 (REASON)": a missing file in a
+/// missing directory with code 3 (path not found), anything but a regular
+/// file with 5 (access denied), a host error with its code.
+int OpenRegularFile(const Host& host, const std::string& path, OpenFor purpose, FileStatus& status);
+
 }  // namespace brimlo

@@ -544,20 +544,20 @@ TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMay
           }
           EXPECT_EQ(foreign, 0u) << "bytes the store does not write changed";
 
-          // The listing that finds the backup's name may fail (the name as
-          // the program spells it serves), and so may the slot directory's
-          // flush and close once the copy is renamed into place; an
-          // interrupted read or write is made again. A short write whose
-          // next call never comes did no harm either. Any other call
+          // The slot directory's flush and close may fail once the copy is
+          // renamed into place; an interrupted read, write or listing (the
+          // one that finds the backup's name) is made again. A short write
+          // whose next call never comes did no harm either. Any other call
           // interrupted may end the store or be taken as done.
           const bool directoryCall =
               (call == HostCall::kFsync && clean.directoryFlushes[static_cast<std::size_t>(nth - 1)]) ||
               (call == HostCall::kClose && clean.directoryCloses[static_cast<std::size_t>(nth - 1)]);
           const bool interrupted = variant.error == EINTR;
-          const bool madeAgain = interrupted && (call == HostCall::kPread || call == HostCall::kPwrite ||
-                                                 call == HostCall::kRead || call == HostCall::kWrite);
+          const bool madeAgain =
+              interrupted && (call == HostCall::kPread || call == HostCall::kPwrite || call == HostCall::kRead ||
+                              call == HostCall::kWrite || call == HostCall::kReadDirectory);
           const bool neverFailed = variant.shortWrite && faulty.calls[k] <= nth;
-          const bool goesThrough = call == HostCall::kReadDirectory || directoryCall || madeAgain || neverFailed;
+          const bool goesThrough = directoryCall || madeAgain || neverFailed;
           if (!faulty.error) {
             EXPECT_TRUE(goesThrough || interrupted) << "the store went through a failed call";
             EXPECT_EQ(backupThere, moment != Moment::kNoBackups) << "the store went through without its backup";

@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <string>
+
 #include "base/runtime_error.h"
 #include "end_of_keys.h"
+#include "failing_disk.h"
 #include "record_screen_test.h"
 #include "save_bytes.h"
 #include "posix_calls.h"
+#include "savefile/host_paths.h"
 #include "temp_game_directory.h"
 #include "test_console.h"
 
@@ -109,6 +116,116 @@ TEST_F(StartUpTest, OnlyARegularFileIsASave) {
     EXPECT_EQ(Run(keys), 0);
     EXPECT_EQ(Row(console_, 1), "ERROR:") << keys;
   }
+}
+
+// Nothing where a slot, its save or its name file should be, a file where
+// its directory should be among them: no name, and the message.
+TEST_F(StartUpTest, WhatIsMissingOnTheWayToTheSaveGivesTheErrorMessage) {
+  dir_.WriteFile("SAVE0", "a file, not a directory");
+  dir_.WriteFile("SAVE1/SAVENAME.TXT", "No save here");
+  dir_.WriteFile("SAVE2/SAVETREE.DAT", PlayerSave());
+  for (const std::string keys : {"1\r", "2\r", "4\r"}) {
+    Console list = MakeTestConsole(keys);
+    Screen shown;
+    list.present = [&shown, present = list.present](const Screen& screen, Frame frame) {
+      if (frame == Frame::kAwaitingKey) shown = screen;
+      present(screen, frame);
+    };
+    EXPECT_EQ(RunStartUp(list, SystemHost()), 0) << keys;
+    EXPECT_EQ(RowBytes(shown, 5), Padded("  1.  ")) << keys;
+    EXPECT_EQ(RowBytes(shown, 6), Padded("  2. No save here ")) << keys;
+    EXPECT_EQ(RowBytes(shown, 7), Padded("  3.  ")) << keys;
+    ExpectRows(list, 1, {"ERROR:", "The savegame is either empty or you are not running",
+                         "the program from the Daggerfall directory"});
+  }
+}
+
+// Each host call of the slot lookup, from the given game directory's stat
+// to the save's, failing: the run ends with the call's code, naming what
+// failed and where, before the save is opened. Interrupted by a signal
+// once, the call is made again and the run goes as without the fault.
+TEST_F(StartUpTest, EachCallOfTheSlotLookupFailingEndsTheRunAndOneInterruptedIsMadeAgain) {
+  dir_.WriteFile("SAVE0/SAVENAME.TXT", std::string("Lyra's save\0", 12));
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", PlayerSave());
+  const std::string game = dir_.Path();
+  const std::string nameFile = game + "SAVE0/SAVENAME.TXT";
+  constexpr auto kKinds = static_cast<std::size_t>(HostCall::kCount);
+  struct Run {
+    std::optional<RuntimeError> error;
+    std::optional<Screen> list;  // the slot list: the first screen that waits for a key
+    Screen last;
+    std::array<int, kKinds> calls{};
+  };
+  // As main and start-up look the slot up: the game directory given, then
+  // its slot list, slot 1 chosen and its main menu left at once.
+  const auto run = [&](HostFault fault) {
+    FailingDisk disk(fault);
+    Run result;
+    Console console = MakeTestConsole("1\r0\r");
+    console.present = [&result, present = console.present](const Screen& screen, Frame frame) {
+      if (frame == Frame::kAwaitingKey && !result.list) result.list = screen;
+      present(screen, frame);
+    };
+    try {
+      StartUpOptions options;
+      options.gameDirectory = GivenGameDirectory(disk.host(), game);
+      EXPECT_EQ(RunStartUp(console, disk.host(), options), 0);
+    } catch (const RuntimeError& error) {
+      result.error = error;
+    }
+    result.last = console.screen;
+    for (std::size_t k = 0; k < kKinds; ++k) result.calls[k] = disk.Count(static_cast<HostCall>(k));
+    return result;
+  };
+  const Run clean = run({});
+  ASSERT_FALSE(clean.error) << clean.error->place;
+  ASSERT_TRUE(clean.list);
+  ASSERT_EQ(RowBytes(*clean.list, 5), Padded("  1. Lyra's save "));
+  ASSERT_EQ(RowBytes(clean.last, 2), Padded("Name:      Lyra Venn "));
+
+  struct Case {
+    const char* what;
+    HostCall call;
+    int nth;
+    int code;
+    std::string place;
+  };
+  const std::string why = " (" + HostErrorText(EIO) + ")";
+  const Case cases[] = {
+      {"the game directory's stat", HostCall::kStat, 1, kAccessDenied,
+       "Open of the game directory \"" + game + "\"" + why},
+      {"the game directory's listing", HostCall::kReadDirectory, 1, kAccessDenied,
+       "ReadDirectory of \"" + game + "\", byte 0" + why},
+      {"the slot directory's listing", HostCall::kReadDirectory, 2, kAccessDenied,
+       "ReadDirectory of \"" + game + "SAVE0/\", byte 0" + why},
+      {"the name file's stat", HostCall::kStat, 2, kAccessDenied, "Open of \"" + nameFile + "\", byte 0" + why},
+      {"the name file's open", HostCall::kOpen, 1, kAccessDenied, "Open of \"" + nameFile + "\", byte 0" + why},
+      {"the name file's status", HostCall::kFstat, 1, kReadPastEnd, "Open of \"" + nameFile + "\", byte 0" + why},
+      {"the name file's read", HostCall::kRead, 1, kReadPastEnd, "ReadByte of \"" + nameFile + "\", byte 0" + why},
+      // After the game directory's and the six slots' name files'.
+      {"the save's stat", HostCall::kStat, 8, kAccessDenied,
+       "Open of \"" + game + "SAVE0/SAVETREE.DAT\", byte 0" + why},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto kind = static_cast<std::size_t>(c.call);
+    const Run failed = run({.call = c.call, .nth = c.nth, .error = EIO});
+    if (failed.error) {
+      EXPECT_EQ(failed.error->code, c.code);
+      EXPECT_EQ(failed.error->place, c.place);
+    } else {
+      ADD_FAILURE() << "the run went through a failed call";
+    }
+    EXPECT_EQ(failed.calls[kind], c.nth) << "the failed call was made again";
+    EXPECT_EQ(failed.calls[static_cast<std::size_t>(HostCall::kPread)], 0) << "the save was read";
+
+    const Run interrupted = run({.call = c.call, .nth = c.nth, .error = EINTR});
+    EXPECT_FALSE(interrupted.error) << interrupted.error->place;
+    EXPECT_EQ(interrupted.calls[kind], clean.calls[kind] + 1) << "the interrupted call was not made again once";
+    EXPECT_TRUE(interrupted.list == clean.list) << "the slot list differs";
+    EXPECT_TRUE(interrupted.last == clean.last) << "the main menu differs";
+  }
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.DAT"), PlayerSave());
 }
 
 TEST_F(StartUpTest, ASaveOf2GiBOrMoreIsRefused) {

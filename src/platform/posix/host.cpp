@@ -183,9 +183,19 @@ int ReadDirectory(const char* path, std::vector<std::string>& names) {
   DIR* dir = ::opendir(path);
   if (dir == nullptr) return -1;
   names.clear();
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  // readdir ends the listing with a null and errno unchanged, and fails with
+  // a null and errno set.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    names.emplace_back(entry->d_name);
+  }
+  const int error = errno;
   ::closedir(dir);
-  return 0;
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
 }
 
 }  // namespace

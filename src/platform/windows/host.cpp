@@ -335,6 +335,8 @@ int Fstat(int fd, FileStatus& status) {
 // Opens the path for its attributes only, which a program that holds the
 // file without sharing it still allows, and which opens a directory too.
 int Stat(const char* path, FileStatus& status) {
+  // As on a POSIX system: an empty path names nothing.
+  if (*path == '\0') return FailedWith(ENOENT);
   const HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastFailed();
