@@ -202,29 +202,27 @@ int ReadDirectory(const char* path, std::vector<std::string>& names) {
 
 const Host& SystemHost() {
   static const Host host{
-      Open,
-      Fstat,
-      Stat,
-      [](int fd, void* buffer, size_t count, std::int64_t offset) { return ::pread(fd, buffer, count, offset); },
-      [](int fd, const void* buffer, size_t count, std::int64_t offset) { return ::pwrite(fd, buffer, count, offset); },
-      [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); },
-      [](int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); },
-      [](int fd) { return ::fsync(fd); },
-      [](int fd) { return ::close(fd); },
-      [](int fromDirectory, const char* from, int toDirectory, const char* to) {
-        return ::renameat(fromDirectory, from, toDirectory, to);
-      },
-      MakeTemporaryAt,
-      [](int fd, std::uint32_t permissions) { return ::fchmod(fd, static_cast<mode_t>(permissions)); },
-      [](int directory, const char* name) { return ::unlinkat(directory, name, 0); },
-      ReadDirectory,
-      [](int fd, const FileSpan* spans, std::size_t count) {
-        return MappedSpans(fd, spans, count, Direction::kRead);
-      },
-      [](int fd, const FileSpan* spans, std::size_t count) {
-        return MappedSpans(fd, spans, count, Direction::kWrite);
-      },
-      CopyRange,
+      .open = Open,
+      .fstat = Fstat,
+      .stat = Stat,
+      .pread = [](int fd, void* buffer, size_t count, std::int64_t offset) { return ::pread(fd, buffer, count, offset); },
+      .pwrite = [](int fd, const void* buffer, size_t count,
+                   std::int64_t offset) { return ::pwrite(fd, buffer, count, offset); },
+      .read = [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); },
+      .write = [](int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); },
+      .fsync = [](int fd) { return ::fsync(fd); },
+      .close = [](int fd) { return ::close(fd); },
+      .renameat = [](int fromDirectory, const char* from, int toDirectory,
+                     const char* to) { return ::renameat(fromDirectory, from, toDirectory, to); },
+      .mkstempat = MakeTemporaryAt,
+      .fchmod = [](int fd, std::uint32_t permissions) { return ::fchmod(fd, static_cast<mode_t>(permissions)); },
+      .unlinkat = [](int directory, const char* name) { return ::unlinkat(directory, name, 0); },
+      .readDirectory = ReadDirectory,
+      .preadSpans = [](int fd, const FileSpan* spans,
+                       std::size_t count) { return MappedSpans(fd, spans, count, Direction::kRead); },
+      .pwriteSpans = [](int fd, const FileSpan* spans,
+                        std::size_t count) { return MappedSpans(fd, spans, count, Direction::kWrite); },
+      .copyRange = CopyRange,
   };
   return host;
 }

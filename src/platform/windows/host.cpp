@@ -443,24 +443,26 @@ int ReadDirectory(const char* path, std::vector<std::string>& names) {
 
 // No batch calls: each batch is made of single reads and writes.
 const Host& SystemHost() {
+  // No batch calls and no copy inside the system: batches and the backup go
+  // through reads and writes.
   static const Host host{
-      Open,
-      Fstat,
-      Stat,
-      ReadAt,
-      WriteAt,
-      [](int fd, void* buffer, size_t count) { return ReadThrough(fd, buffer, count, nullptr); },
-      [](int fd, const void* buffer, size_t count) { return WriteThrough(fd, buffer, count, nullptr); },
-      Fsync,
-      Close,
-      Rename,
-      MakeTemporaryAt,
-      [](int fd, std::uint32_t) { return HandleOf(fd) == INVALID_HANDLE_VALUE ? FailedWith(EBADF) : 0; },
-      Unlink,
-      ReadDirectory,
-      {},
-      {},
-      {},  // no copy inside the system: the backup goes through reads and writes
+      .open = Open,
+      .fstat = Fstat,
+      .stat = Stat,
+      .pread = ReadAt,
+      .pwrite = WriteAt,
+      .read = [](int fd, void* buffer, size_t count) { return ReadThrough(fd, buffer, count, nullptr); },
+      .write = [](int fd, const void* buffer, size_t count) { return WriteThrough(fd, buffer, count, nullptr); },
+      .fsync = Fsync,
+      .close = Close,
+      .renameat = Rename,
+      .mkstempat = MakeTemporaryAt,
+      .fchmod = [](int fd, std::uint32_t) { return HandleOf(fd) == INVALID_HANDLE_VALUE ? FailedWith(EBADF) : 0; },
+      .unlinkat = Unlink,
+      .readDirectory = ReadDirectory,
+      .preadSpans = {},
+      .pwriteSpans = {},
+      .copyRange = {},
   };
   return host;
 }
