@@ -87,7 +87,7 @@ void BM_LoadChangeStoreCharacterRecord(benchmark::State& state) {
 // cost of the walk itself.
 void BM_LoadCharacterRecordOpenFile(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(save.path);
   for (auto _ : state) {
     CharacterRecord record = LoadCharacterRecord(file, save.playerAnchor);
@@ -103,7 +103,7 @@ void BM_LoadCharacterRecordOpenFile(benchmark::State& state) {
 void BM_StoreCharacterRecordOpenFile(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
   const RecordPair pair = MakeRecordPair(save);
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(save.path);
   bool flip = false;
   for (auto _ : state) {
@@ -122,7 +122,7 @@ void BM_StoreCharacterRecordOpenFile(benchmark::State& state) {
 void BM_StoreCharacterRecordOpenFileWrittenOut(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
   const RecordPair pair = MakeRecordPair(save);
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(save.path);
   bool flip = false;
   std::uint8_t byte = 0;
@@ -145,7 +145,7 @@ void BM_LoadManyCharacterRecordsOneFile(benchmark::State& state) {
   const MonsterSave& save = GeneratedMonsterSave(kManyRecords);
   std::vector<CharacterRecord> loaded(save.anchors.size());
   for (auto _ : state) {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     for (std::size_t i = 0; i < save.anchors.size(); ++i) loaded[i] = LoadCharacterRecord(file, save.anchors[i]);
     file.Close();

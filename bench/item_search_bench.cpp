@@ -180,7 +180,7 @@ void SetFileCounters(benchmark::State& state, const ItemSave& save) {
 void BM_ItemSearch(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
   {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     ItemList list;
     const std::int32_t count = SearchItemRecords(file, list, {});
@@ -194,7 +194,7 @@ void BM_ItemSearch(benchmark::State& state) {
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     const std::int32_t count = SearchItemRecords(file, list, {});
     file.Close();
@@ -216,7 +216,7 @@ void BM_ItemScanOnly(benchmark::State& state) {
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     std::int64_t hits = 0;
     ScanForRecords(
@@ -239,7 +239,7 @@ void BM_ItemLoadsOnly(benchmark::State& state) {
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     for (RecordOffset anchor : save.anchors) {
       ItemRecord record = LoadItemRecord(file, anchor);
@@ -401,7 +401,7 @@ void BM_ItemWriteBack(benchmark::State& state) {
     flipped = !flipped;
     SyncUntimed(state, save.writeBackPath);
   }
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(save.writeBackPath);
   ItemList found;
   const std::int32_t count = SearchItemRecords(file, found, {});
@@ -566,7 +566,7 @@ void SetMonsterCounters(benchmark::State& state, const DenseMonsterSave& save) {
 void BM_MonsterSearch(benchmark::State& state) {
   const DenseMonsterSave& save = CachedDenseMonsterSave(state.range(0), static_cast<int>(state.range(1)));
   {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     MonsterList list;
     const std::int32_t count = SearchMonsterRecords(file, list, {});
@@ -585,7 +585,7 @@ void BM_MonsterSearch(benchmark::State& state) {
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     const std::int32_t count = SearchMonsterRecords(file, list, {});
     file.Close();

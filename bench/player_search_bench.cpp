@@ -34,7 +34,7 @@ void BM_PlayerSearch(benchmark::State& state) {
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     std::optional<RecordOffset> anchor;
     RunSearchScreen(console, "Searching for Player Data (this might take a while)",

@@ -139,7 +139,7 @@ struct SearchResults {
 
 // The search as the program runs it, on its own open file, no progress drawn.
 void RunSearch(Search search, const ScanSave& save, const ScanOptions& options, SearchResults& results) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(save.path);
   switch (search) {
     case Search::kPlayer:
@@ -276,7 +276,7 @@ void BM_PatternOnly(benchmark::State& state, SearchPoint* point) {
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(save.path);
     std::int64_t hits = 0;
     ScanForRecords(

@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy_n(head.begin(), std::min<std::size_t>(head.size(), model.bytes.size()), model.bytes.begin());
   WriteWholeFile(path, model.bytes);
 
-  SaveFile file;
+  SaveFile file{brimlo::SystemHost()};
   file.Open(path);
   Require(file.Size() == model.Size() && file.Position() == 0);
   try {

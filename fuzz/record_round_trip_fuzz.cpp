@@ -137,7 +137,7 @@ struct ItemKind {
   using Record = ItemRecord;
   static Record Load(SaveFile& file, RecordOffset anchor) { return brimlo::LoadItemRecord(file, anchor); }
   static Record Load(const std::string& path, RecordOffset anchor) {
-    SaveFile file;
+    SaveFile file{brimlo::SystemHost()};
     file.Open(path);
     Record r = brimlo::LoadItemRecord(file, anchor);
     file.Close();
@@ -291,7 +291,7 @@ std::optional<typename Kind::Record> LoadEveryWay(FuzzedDataProvider& input, con
     if (input.ConsumeIntegralInRange<int>(0, 3) == 0) {
       loaded = Kind::Load(path, anchor);
     } else {
-      SaveFile file;
+      SaveFile file{brimlo::SystemHost()};
       file.Open(path);
       MoveWindow(input, file, anchor);
       loaded = Kind::Load(file, anchor);
@@ -328,7 +328,7 @@ Bytes StoreAndCheck(FuzzedDataProvider& input, const std::string& path, const By
     if (Kind::HasPathForms() && input.ConsumeIntegralInRange<int>(0, 3) == 0) {
       Kind::Store(path, anchor, r);
     } else {
-      SaveFile file;
+      SaveFile file{brimlo::SystemHost()};
       file.Open(path);
       MoveWindow(input, file, anchor);
       Kind::Store(file, anchor, r);

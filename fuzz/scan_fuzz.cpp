@@ -138,7 +138,7 @@ void CheckFileScan(const ScratchFile& scratch, const RecordPattern& pattern, con
   std::vector<RecordOffset> figures;
   RecordOffset last = -2;
   try {
-    brimlo::SaveFile file;
+    brimlo::SaveFile file{brimlo::SystemHost()};
     file.Open(scratch.path);
     last = brimlo::ScanForRecords(
         file, pattern,

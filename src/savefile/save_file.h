@@ -93,7 +93,7 @@ class SaveFile {
  public:
   /// A channel whose every call to the system goes through host, which
   /// must outlive it.
-  explicit SaveFile(const Host& host = SystemHost()) : host_(&host) {}
+  explicit SaveFile(const Host& host) : host_(&host) {}
   /// Closes the file without writing what is still buffered.
   ~SaveFile();
   SaveFile(const SaveFile&) = delete;

@@ -104,7 +104,7 @@ TEST(AllRecordsSearch, FindsWhatTheThreeSearchesFindInOnePass) {
     TempGameDirectory dir;
     dir.WriteFile("SAVETREE.DAT", bytes);
     const std::string path = dir.Path() + "SAVETREE.DAT";
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     Notes playerNotes, itemNotes, monsterNotes;
     Progress playerProgress;

@@ -191,7 +191,7 @@ TEST(CharacterRecordOpenFileTest, LoadAndStoreWhereverTheWindowLies) {
   for (RecordOffset before = anchor - kSaveWindowSize - 2000; before <= anchor + kSaveWindowSize + 2000;
        before += 331) {
     dir.WriteFile("SAVETREE.DAT", original.Data());
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     file.Seek(before);
     file.ReadByte();  // the window now lies around `before`

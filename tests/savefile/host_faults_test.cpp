@@ -94,7 +94,7 @@ StoreScenario ItemWriteBack(TempGameDirectory& dir) {
   const GeneratedSave generated = GenerateSave(recipe);
   dir.WriteFile("SAVETREE.DAT", generated.bytes);
   auto list = std::make_shared<FoundRecordList<ItemRecord>>();
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(dir.Path() + "SAVETREE.DAT");
   SearchItemRecords(file, *list, {});
   file.Close();

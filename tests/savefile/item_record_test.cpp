@@ -87,7 +87,7 @@ class ItemRecordTest : public ::testing::Test {
 };
 
 TEST_F(ItemRecordTest, LoadReadsEveryFieldAtItsOffset) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path_);
   const ItemRecord record = LoadItemRecord(file, kAnchor);
   file.Close();
@@ -106,7 +106,7 @@ TEST_F(ItemRecordTest, LoadReadsEveryFieldAtItsOffset) {
 TEST_F(ItemRecordTest, UnchangedItemWritesNothing) {
   const KeptRecord<ItemRecord> kept(Load());
   EXPECT_FALSE(StoreIfChanged(path_, kAnchor, kept, StoreItemRecord));
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path_);
   EXPECT_FALSE(StoreIfChanged(file, kAnchor, kept, StoreItemRecord));
   file.Close();

@@ -52,7 +52,7 @@ class ItemSearchTest : public ::testing::Test {
 
   TempGameDirectory dir_;
   std::string path_ = dir_.Path() + "SAVETREE.DAT";
-  SaveFile file_;
+  SaveFile file_{SystemHost()};
   ItemList list_;
   std::vector<RecordOffset> figures_;
 };
@@ -319,7 +319,7 @@ TEST(TextEndFinderTest, TellsWhetherAZeroFollowsInAnyOrderOfQuestions) {
     std::vector<RecordOffset> shuffled = ascending;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(4));
     for (const auto& questions : {ascending, shuffled}) {
-      SaveFile file;
+      SaveFile file{SystemHost()};
       file.Open(dir.Path() + "SAVETREE.DAT");
       TextEndFinder finder(file);
       for (RecordOffset at : questions) ASSERT_EQ(finder.EndsInFile(at), plain(at)) << at;

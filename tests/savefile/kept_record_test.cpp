@@ -31,7 +31,7 @@ TEST(KeptRecordTest, OnlyAChangedRecordIsStoredAndThenAsItsStoreWritesIt) {
   EXPECT_FALSE(kept.Changed());
   EXPECT_FALSE(StoreIfChanged(path, kAnchor, kept, countingStore));
   EXPECT_FALSE(StoreIfChanged(dir.Path() + "missing.dat", kAnchor, kept, countingStore));  // never opened
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path);
   EXPECT_FALSE(StoreIfChanged(file, kAnchor, kept, countingStore));
   file.Close();

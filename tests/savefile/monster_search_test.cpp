@@ -55,7 +55,7 @@ class MonsterSearchTest : public ::testing::Test {
  protected:
   Found Search(const SaveBuilder& save) {
     dir_.WriteFile("SAVETREE.DAT", save.Data());
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path_);
     figures_.clear();
     Found found;
@@ -73,7 +73,7 @@ class MonsterSearchTest : public ::testing::Test {
   // How many items the item search finds in the same save.
   std::int32_t CountItems(const SaveBuilder& save) {
     dir_.WriteFile("SAVETREE.DAT", save.Data());
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path_);
     FoundRecordList<ItemRecord> items;
     const std::int32_t count = SearchItemRecords(file, items, nullptr);

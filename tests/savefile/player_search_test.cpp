@@ -41,7 +41,7 @@ class PlayerSearchTest : public ::testing::Test {
     return file_;
   }
   TempGameDirectory dir_;
-  SaveFile file_;
+  SaveFile file_{SystemHost()};
   Console console_ = MakeTestConsole("");
 };
 

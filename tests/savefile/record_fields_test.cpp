@@ -52,7 +52,7 @@ TEST(FileBytesReaderTest, ReadsEachFieldAsTheFileDoesOrSaysItLiesOutsideTheView)
   bytes[200] = 0;  // a text from 200 starts with a zero byte
   TempGameDirectory dir;
   dir.WriteFile("SAVETREE.DAT", bytes);
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(dir.Path() + "SAVETREE.DAT");
 
   struct Access {
@@ -140,7 +140,7 @@ TEST(FileBytesReaderTest, RecordLoadsFromAViewGiveTheFilesRecordWhenTheViewHolds
   const Bytes& bytes = save.Data();
   TempGameDirectory dir;
   dir.WriteFile("SAVETREE.DAT", bytes);
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(dir.Path() + "SAVETREE.DAT");
 
   // What each record's walk reads: first to last byte.
@@ -209,7 +209,7 @@ TEST(FileBytesReaderTest, SearchesReadFromTheFileARecordWhoseTextRunsPastTheView
     save.Pattern(12004, kOwnedItemTrigger, std::string(30000 - 12004, 'L'));  // no zero to the end of the file
     dir.WriteFile("SAVETREE.DAT", save.Data());
 
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     FoundRecordList<ItemRecord> list;
     EXPECT_EQ(SearchItemRecords(file, list, nullptr), 2);
@@ -234,7 +234,7 @@ TEST(FileBytesReaderTest, SearchesReadFromTheFileARecordWhoseTextRunsPastTheView
     save.Bytes(20000 + kCharacterClassOffset, std::string(40000 - 20000 - kCharacterClassOffset, 'C'));
     dir.WriteFile("SAVETREE.DAT", save.Data());
 
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     FoundRecordList<CharacterRecord> list;
     EXPECT_EQ(SearchMonsterRecords(file, list, nullptr), 2);

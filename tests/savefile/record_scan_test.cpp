@@ -126,7 +126,7 @@ TEST(RecordScanTest, FindsWhatAByteByByteTestFindsAndHandsEachHitItsBytes) {
                   : FindPatternTriggers(bytes, {pattern.triggers[0]}, static_cast<std::size_t>(bound));
           for (RecordOffset p : positions) expected.push_back({p, bytes[static_cast<std::size_t>(p)]});
         }
-        SaveFile file;
+        SaveFile file{SystemHost()};
         file.Open(path);
         std::vector<ScanHit> found;
         std::vector<RecordOffset> badViews;
@@ -179,7 +179,7 @@ TEST(RecordScanTest, AHitThatStopsTheScanEndsItThere) {
   const auto edge = std::lower_bound(all.begin(), all.end(), kScanBlockSize) - all.begin();
   for (std::size_t stopAt : {std::size_t{0}, static_cast<std::size_t>(edge - 1), static_cast<std::size_t>(edge),
                              all.size() - 1}) {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(dir.Path() + "SAVETREE.DAT");
     std::vector<RecordOffset> found;
     std::vector<RecordOffset> figures;
@@ -214,7 +214,7 @@ TEST(RecordScanTest, HitsLoadTheirRecordsThroughTheScanningFile) {
   dir.WriteFile("SAVETREE.DAT", onDisk);
   const std::string path = dir.Path() + "SAVETREE.DAT";
 
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path);
   file.Seek(save.monsterAnchors[0] - 4);
   file.WriteByte(kMonsterTrigger);

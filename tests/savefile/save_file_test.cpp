@@ -45,7 +45,7 @@ int ErrorCode(const std::function<void()>& action) {
 }
 
 TEST_F(SaveFileTest, NumbersAreLittleEndian) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(Make({0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80}));
   EXPECT_EQ(file.ReadWord(), 0x1234);
   EXPECT_EQ(file.ReadLong(), -1);
@@ -63,7 +63,7 @@ TEST_F(SaveFileTest, NumbersAreLittleEndian) {
 }
 
 TEST_F(SaveFileTest, ReadTextTakesTheFirstByteAndStopsAfterTheZero) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(Make({'A', 'b', 'c', 0, 0x00, 0x41, 0x00, 'x'}));
   EXPECT_EQ(file.ReadText(), "Abc");
   EXPECT_EQ(file.Position(), 4);
@@ -90,7 +90,7 @@ TEST_F(SaveFileTest, WriteTextPadsToWidthPlusOne) {
       {"", -1, Bytes{}},  // nothing at all, as a channel's first write
   };
   for (const Case& c : cases) {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(Make(Bytes(40, 0xAA)));
     file.WriteText(c.text, c.width);
     EXPECT_EQ(file.Position(), static_cast<RecordOffset>(c.expected.size()));
@@ -102,7 +102,7 @@ TEST_F(SaveFileTest, WriteTextPadsToWidthPlusOne) {
 }
 
 TEST_F(SaveFileTest, ReadingAtTheEndIsError100) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(Make({1, 2}));
   file.Seek(2);
   EXPECT_EQ(ErrorCode([&] { file.ReadByte(); }), kReadPastEnd);
@@ -128,7 +128,7 @@ TEST_F(SaveFileTest, OpenFailuresGiveTheirCodes) {
       {dir_.Path() + "readonly.dat", kAccessDenied},  // also for root
   };
   for (const Case& c : cases) {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     try {
       file.Open(c.path);
       ADD_FAILURE() << c.path << " opened";
@@ -141,7 +141,7 @@ TEST_F(SaveFileTest, OpenFailuresGiveTheirCodes) {
 
 TEST_F(SaveFileTest, ReadsAndBlocksSeeEarlierWritesThroughTheChannel) {
   const std::string path = Make(Bytes(200 * 1024, 0));
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path);
   EXPECT_EQ(file.ReadByte(), 0);  // the channel now buffers the start of the file
   file.Seek(5);
@@ -169,7 +169,7 @@ TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAReadOfTheFileAndAtClose) {
   constexpr RecordOffset kW = kSaveWindowSize;
   constexpr RecordOffset kSize = 16 * kW;
   const std::string path = Make(Bytes(kSize, 0));
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path);
   std::uint8_t block[1];
 
@@ -220,7 +220,7 @@ TEST_F(SaveFileTest, WritesSendOnlyTheirBytesInBatches) {
   Bytes original(kSize);
   for (RecordOffset i = 0; i < kSize; ++i) original[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 251);
   const std::string path = Make(original);
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path);
   file.Seek(1000);
   file.WriteLong(-1);
@@ -264,7 +264,7 @@ TEST_F(SaveFileTest, WritesSendOnlyTheirBytesInBatches) {
 TEST_F(SaveFileTest, AChannelDestroyedWithoutCloseDropsWhatItBuffers) {
   const std::string path = Make(Bytes(6000, 0xAA));
   {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     file.Seek(5000);
     file.WriteLong(0);
@@ -276,7 +276,7 @@ TEST_F(SaveFileTest, AChannelDestroyedWithoutCloseDropsWhatItBuffers) {
 }
 
 TEST_F(SaveFileTest, AWriteThatWouldMakeTheFile2GiBIsError101) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(Make({1, 2}));
   file.Seek(std::numeric_limits<RecordOffset>::max());
   EXPECT_EQ(ErrorCode([&] { file.WriteByte(0); }), kWriteNotTaken);
@@ -439,7 +439,7 @@ TEST_F(SaveFileTest, TheWindowAgreesWithAPlainByteModel) {
       if (longRun || random() % 2 == 0) bytes[at + run - 1] = 0;
       at += run;
     }
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(Make(bytes));
     SaveFileModel model(file, bytes, seed);
     for (int step = 0; step < 300; ++step) {
@@ -464,7 +464,7 @@ TEST_F(SaveFileTest, TheWindowAgreesWithAPlainByteModel) {
   const rlimit limit{4096, 4096};
   ::setrlimit(RLIMIT_FSIZE, &limit);
   try {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     file.Seek(60000);
     file.WriteByte(1);

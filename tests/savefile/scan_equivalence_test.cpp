@@ -319,7 +319,7 @@ void CheckScanOfFile(const std::string& path, const Bytes& bytes, const RecordPa
   std::vector<TakenHit> taken;
   Positions badViews;
   std::vector<ProgressCall> progress;
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(path);
   const RecordOffset last = ScanAndLoad<ViewCheck>(
       file, pattern,
@@ -462,7 +462,7 @@ TEST_F(ScanEquivalenceFileTest, AHitThatStopsTheScanEndsItThereWhateverTheThread
     for (std::size_t stopAt : {std::size_t{0}, std::size_t{1}, all_.size() / 3, all_.size() - 2, all_.size() - 1}) {
       const std::string what = std::to_string(threads) + " threads, stop at hit " + std::to_string(stopAt) + " (" +
                                std::to_string(all_[stopAt]) + ")";
-      SaveFile file;
+      SaveFile file{SystemHost()};
       file.Open(Path());
       Positions found;
       std::vector<ProgressCall> progress;
@@ -489,7 +489,7 @@ TEST_F(ScanEquivalenceFileTest, AHitThatStopsTheScanEndsItThereWhateverTheThread
 // slots, wait for the hits to be taken.
 TEST_F(ScanEquivalenceFileTest, ProgressOnTheWayComesAfterTheHitsItCovers) {
   const int threadsBefore = CountThreads();
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(Path());
   Positions found;
   std::vector<ProgressCall> progress;
@@ -529,7 +529,7 @@ TEST_F(ScanEquivalenceFileTest, AFileCutShortUnderTheScanFailsItAtTheFirstRangeT
         const std::string what = std::to_string(threads) + " threads, blocks of " + std::to_string(blockSize) +
                                  ", cut to " + std::to_string(newSize);
         dir_.WriteFile("SAVETREE.DAT", bytes_);
-        SaveFile file;
+        SaveFile file{SystemHost()};
         file.Open(Path());
         ASSERT_EQ(truncate(Path().c_str(), static_cast<off_t>(newSize)), 0);
         std::int64_t failingRange = 0;
@@ -567,7 +567,7 @@ TEST_F(ScanEquivalenceFileTest, AWholeScanLeavesNoThreadBehind) {
   const int threadsBefore = CountThreads();
   ASSERT_GT(threadsBefore, 0);
   for (int threads : {2, 3, 4}) {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(Path());
     std::size_t hits = 0;
     ScanForRecords(
@@ -596,7 +596,7 @@ TEST_F(ScanEquivalenceFileTest, AProcessPinnedToOneProcessorScansOnOneThread) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   std::mutex lock;
   std::set<std::thread::id> scanners;
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(Path());
   ScanForRecords(
       file, kItemPattern,
@@ -647,7 +647,7 @@ TEST(ScanEquivalenceTest, CtrlCDuringAScanEndsTheProgramAtOnce) {
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     try {
-      SaveFile file;
+      SaveFile file{SystemHost()};
       file.Open(path);
       const auto started = std::chrono::steady_clock::now();
       bool told = false;

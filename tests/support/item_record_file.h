@@ -30,7 +30,7 @@ struct RecordFileAccess<ItemRecord> {
   }
   /// The record as the scan gives it: loaded, with the owner tag of its trigger.
   static ItemRecord Load(const std::string& path, RecordOffset anchor) {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     ItemRecord record = LoadItemRecord(file, anchor);
     file.Seek(anchor - 4);
@@ -39,7 +39,7 @@ struct RecordFileAccess<ItemRecord> {
     return record;
   }
   static void Store(const std::string& path, RecordOffset anchor, const ItemRecord& record) {
-    SaveFile file;
+    SaveFile file{SystemHost()};
     file.Open(path);
     StoreItemRecord(file, anchor, record);
     file.Close();

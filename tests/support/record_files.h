@@ -17,7 +17,7 @@ using brimlo::StoreCharacterRecord;
 
 /// Opens the file at path, loads or stores the record at anchor, closes it.
 inline CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOffset anchor) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(savePath);
   CharacterRecord record = LoadCharacterRecord(file, anchor);
   file.Close();
@@ -25,7 +25,7 @@ inline CharacterRecord LoadCharacterRecord(const std::string& savePath, RecordOf
 }
 
 inline void StoreCharacterRecord(const std::string& savePath, RecordOffset anchor, const CharacterRecord& record) {
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(savePath);
   StoreCharacterRecord(file, anchor, record);
   file.Close();
@@ -45,7 +45,7 @@ template <typename Record, typename Store>
 bool StoreIfChanged(const std::string& savePath, RecordOffset anchor, const KeptRecord<Record>& kept,
                     Store store) {
   if (!kept.Changed()) return false;
-  SaveFile file;
+  SaveFile file{SystemHost()};
   file.Open(savePath);
   store(file, anchor, kept.Shown());
   file.Close();
