@@ -57,7 +57,8 @@ int RunBrimlo(const brimlo::StartUpOptions& options) {
   return sessionEnded ? code : failure.code;
 }
 
-int PrintError(const std::string& text, int code) {
+// Prints text on standard error and gives the exit status `code`.
+int EndWithMessage(const std::string& text, int code) {
   brimlo::PrintError(text);
   return code;
 }
@@ -83,7 +84,7 @@ int PrintRequestedText(const std::string& text) {
   if (error == 0) error = EIO;  // a stream error without a reason of its own
   const brimlo::RuntimeError failure{brimlo::HostErrorCode(brimlo::HostOperation::kWrite, error),
                                      std::string("writing to standard output (") + std::strerror(error) + ")"};
-  return PrintError(brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);
+  return EndWithMessage(brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);
 }
 
 }  // namespace
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
     case brimlo::CommandAction::kVersion:
       return PrintRequestedText(brimlo::VersionText());
     case brimlo::CommandAction::kUsageError:
-      return PrintError("brimlo: " + brimlo::PrintableText(line.error) + "\n" + brimlo::UsageText(),
-                       brimlo::kUsageExitStatus);
+      return EndWithMessage("brimlo: " + brimlo::PrintableText(line.error) + "\n" + brimlo::UsageText(),
+                            brimlo::kUsageExitStatus);
     case brimlo::CommandAction::kEdit:
       break;
   }
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     try {
       options.gameDirectory = brimlo::GivenGameDirectory(brimlo::SystemHost(), line.gameDirectory);
     } catch (const brimlo::RuntimeError& error) {
-      return PrintError(brimlo::RuntimeErrorMessage(error) + "\n", error.code);
+      return EndWithMessage(brimlo::RuntimeErrorMessage(error) + "\n", error.code);
     }
   }
   return RunBrimlo(options);

@@ -25,10 +25,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // where a directory on the way should be.
 bool NamesNothing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-[[noreturn]] void FailHostCall(int code, const std::string& path, const char* operation, long long at, int error) {
-  FailRuntime(code, FilePlace(operation, path, at) + " (" + HostErrorText(error) + ")");
-}
-
 [[noreturn]] void FailGameDirectory(int code, const std::string& directory, int error) {
   FailRuntime(code, "Open of the game directory \"" + PrintableText(directory) + "\" (" + HostErrorText(error) + ")");
 }
@@ -39,7 +35,7 @@ bool StatusOfPath(const Host& host, const std::string& path, FileStatus& status)
   if (Retried([&] { return host.stat(path.c_str(), status); }) == 0) return true;
   const int error = errno;
   if (NamesNothing(error)) return false;
-  FailHostCall(HostErrorCode(HostOperation::kOpen, error), path, "Open", 0, error);
+  FailAtFile(HostErrorCode(HostOperation::kOpen, error), "Open", path, 0, HostErrorText(error));
 }
 
 // Closes the descriptor when it goes, also as a runtime error unwinds.
@@ -60,8 +56,8 @@ std::string ReadSaveName(const Host& host, const std::string& path) {
     const ssize_t got = Retried([&] { return host.read(closer.fd, buffer, sizeof buffer); });
     if (got < 0) {
       const int error = errno;
-      FailHostCall(HostErrorCode(HostOperation::kRead, error), path, "ReadByte", static_cast<long long>(name.size()),
-                   error);
+      FailAtFile(HostErrorCode(HostOperation::kRead, error), "ReadByte", path, static_cast<std::int64_t>(name.size()),
+                 HostErrorText(error));
     }
     if (got == 0) return name;
     const char* end = static_cast<const char*>(std::memchr(buffer, 0, static_cast<std::size_t>(got)));
@@ -97,7 +93,9 @@ std::string ResolveEntry(const Host& host, const std::string& directory, std::st
   if (Retried([&] { return host.readDirectory(listed.c_str(), names); }) != 0) {
     const int error = errno;
     // No such directory: the entry keeps its own name, and is missing too.
-    if (!NamesNothing(error)) FailHostCall(HostErrorCode(HostOperation::kOpen, error), listed, "ReadDirectory", 0, error);
+    if (!NamesNothing(error)) {
+      FailAtFile(HostErrorCode(HostOperation::kOpen, error), "ReadDirectory", listed, 0, HostErrorText(error));
+    }
     names.clear();
   }
   std::string found;

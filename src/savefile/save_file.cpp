@@ -45,10 +45,6 @@ constexpr bool WindowFitsEveryPosition() {
 
 static_assert(WindowFitsEveryPosition(), "every position lies inside the window it loads");
 
-[[noreturn]] void FailOpen(int code, const std::string& path, const std::string& why) {
-  FailRuntime(code, FilePlace("Open", path, 0) + " (" + why + ")");
-}
-
 }  // namespace
 
 std::string ParentDirectory(const std::string& path) {
@@ -66,6 +62,11 @@ std::string FilePlace(std::string_view operation, const std::string& path, std::
   return std::string(operation) + " of \"" + PrintableText(path) + "\", byte " + std::to_string(at);
 }
 
+void FailAtFile(int code, std::string_view operation, const std::string& path, std::int64_t at,
+                const std::string& why) {
+  FailRuntime(code, FilePlace(operation, path, at) + " (" + why + ")");
+}
+
 int OpenRegularFile(const Host& host, const std::string& path, OpenFor purpose, FileStatus& status) {
   // Anything but a regular file is refused below.
   const int fd = Retried([&] { return host.open(path.c_str(), purpose); });
@@ -75,19 +76,19 @@ int OpenRegularFile(const Host& host, const std::string& path, OpenFor purpose, 
       FileStatus parent;
       if (Retried([&] { return host.stat(ParentDirectory(path).c_str(), parent); }) != 0 ||
           parent.kind != FileKind::kDirectory) {
-        FailOpen(kPathNotFound, path, HostErrorText(error));
+        FailAtFile(kPathNotFound, "Open", path, 0, HostErrorText(error));
       }
     }
-    FailOpen(HostErrorCode(HostOperation::kOpen, error), path, HostErrorText(error));
+    FailAtFile(HostErrorCode(HostOperation::kOpen, error), "Open", path, 0, HostErrorText(error));
   }
   if (Retried([&] { return host.fstat(fd, status); }) != 0) {
     const int error = errno;
     host.close(fd);
-    FailOpen(HostErrorCode(HostOperation::kRead, error), path, HostErrorText(error));
+    FailAtFile(HostErrorCode(HostOperation::kRead, error), "Open", path, 0, HostErrorText(error));
   }
   if (status.kind != FileKind::kRegular) {
     host.close(fd);
-    FailOpen(kAccessDenied, path, "not a regular file");
+    FailAtFile(kAccessDenied, "Open", path, 0, "not a regular file");
   }
   return fd;
 }
@@ -98,7 +99,7 @@ void SaveFile::Fail(int code, std::string_view operation, RecordOffset at) const
 
 void SaveFile::FailErrno(int error, HostOperation kind, std::string_view operation,
                          std::int64_t at) const {
-  FailRuntime(HostErrorCode(kind, error), FilePlace(operation, path_, at) + " (" + HostErrorText(error) + ")");
+  FailAtFile(HostErrorCode(kind, error), operation, path_, at, HostErrorText(error));
 }
 
 void SaveFile::RequireOpen(std::string_view operation) const {
@@ -119,11 +120,11 @@ void SaveFile::Open(const std::string& path) {
   // system would let write it anyway: the save stays as its owner marked it.
   if (st.readOnly) {
     host.close(fd);
-    FailOpen(kAccessDenied, path, "read-only file");
+    FailAtFile(kAccessDenied, "Open", path, 0, "read-only file");
   }
   if (st.size > std::numeric_limits<RecordOffset>::max()) {
     host.close(fd);
-    FailOpen(kAccessDenied, path, "file of 2 GiB or more");
+    FailAtFile(kAccessDenied, "Open", path, 0, "file of 2 GiB or more");
   }
   fd_ = fd;
   permissions_ = st.permissions;

@@ -233,6 +233,11 @@ class SaveFile {
 /// The place of a failed file operation: OPERATION of "PATH", byte AT.
 std::string FilePlace(std::string_view operation, const std::string& path, std::int64_t at);
 
+/// Ends the run with `code` at FilePlace(operation, path, at) followed by
+/// " (why)".
+[[noreturn]] void FailAtFile(int code, std::string_view operation, const std::string& path, std::int64_t at,
+                             const std::string& why);
+
 /// The directory a path names an entry of: "." for a bare name, "/" for an
 /// entry of the root.
 std::string ParentDirectory(const std::string& path);

@@ -441,10 +441,9 @@ int ReadDirectory(const char* path, std::vector<std::string>& names) {
 
 }  // namespace
 
-// No batch calls: each batch is made of single reads and writes.
+// No batch calls and no copy inside the system: batches and the backup go
+// through single reads and writes.
 const Host& SystemHost() {
-  // No batch calls and no copy inside the system: batches and the backup go
-  // through reads and writes.
   static const Host host{
       .open = Open,
       .fstat = Fstat,
