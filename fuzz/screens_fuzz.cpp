@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,12 +144,6 @@ int ExpectedWindowTop(int cursorRow, int windowRows, int windowTop) {
   return cursorRow < windowTop ? cursorRow : cursorRow - windowRows + 1;
 }
 
-// The line RenderLeavingBytes moves to before its line end: "ESC[<line>;1H".
-int LeavingBytesLine(const std::string& bytes) {
-  FUZZ_CHECK(bytes.rfind("\x1b[", 0) == 0, "the leaving bytes do not start with a cursor move");
-  return std::atoi(bytes.c_str() + 2);
-}
-
 // The host terminal as the fuzzer drives it: the last screen drawn, its
 // window top, and whether the model shows it (false after a resize or a
 // frame cut short, so the next frame is drawn whole).
@@ -223,7 +216,7 @@ struct DrawnTerminal {
     const int cursorLine = lastDrawn->y - windowTop + 1;
     const int lowest = std::max(LowestInkLine(), cursorLine);
     const int scrolled = model.Scrolled();
-    model.Feed(RenderLeavingBytes(*lastDrawn, termRows, termCols, windowTop));
+    model.Feed(RenderLeavingBytesAt(TerminalLeavingLine(*lastDrawn, termRows, termCols, windowTop)));
     CheckNoFault(model);
     FUZZ_CHECK(model.AtRest(), "leaving bytes that end inside a sequence");
     CheckLeftBelow(lowest + scrolled);
@@ -236,11 +229,9 @@ struct DrawnTerminal {
     const Screen* last = lastDrawn ? &*lastDrawn : nullptr;
     const int lastTop = windowTop;
     const std::string frame = RenderTerminalFrame(last, screen, termRows, termCols, windowTop, cursor, true);
-    std::string leaving = RenderLeavingBytes(screen, termRows, termCols, windowTop);
-    if (last != nullptr) {
-      const std::string before = RenderLeavingBytes(*last, termRows, termCols, lastTop);
-      if (LeavingBytesLine(before) > LeavingBytesLine(leaving)) leaving = before;
-    }
+    int leavingLine = TerminalLeavingLine(screen, termRows, termCols, windowTop);
+    if (last != nullptr) leavingLine = std::max(leavingLine, TerminalLeavingLine(*last, termRows, termCols, lastTop));
+    const std::string leaving = RenderLeavingBytesAt(leavingLine);
     model.Feed(std::string_view(frame).substr(0, cutSeed % (frame.size() + 1)), true);
     model.Feed(leaving, true);
     CheckNoFault(model);

@@ -283,10 +283,6 @@ std::string RenderTerminalFrame(const Screen* lastDrawn, const Screen& next, int
   return out;
 }
 
-std::string RenderLeavingBytes(const Screen& drawn, int termRows, int termCols, int windowTop) {
-  return RenderLeavingBytesAt(TerminalLeavingLine(drawn, termRows, termCols, windowTop));
-}
-
 std::string RenderPlainFrame(const Screen& screen) {
   int lastRow = screen.y;
   for (int row = kScreenRows; row > lastRow; --row) {

@@ -105,13 +105,9 @@ int TerminalWindowTop(int cursorRow, int windowRows, int windowTop);
 /// cursor: the lower of the last non-blank line shown and the cursor's line.
 int TerminalLeavingLine(const Screen& drawn, int termRows, int termCols, int windowTop);
 
-/// The bytes that put the cursor at column 1 of the line below `line` and show it.
+/// The bytes that put the cursor at column 1 of the line below `line` and
+/// show it: with TerminalLeavingLine, the bytes that leave a drawn screen.
 std::string RenderLeavingBytesAt(int line);
-
-/// The bytes that leave a drawn screen: the cursor shown at column 1 of the
-/// terminal line below the lower of the last non-blank row shown and the
-/// cursor row.
-std::string RenderLeavingBytes(const Screen& drawn, int termRows, int termCols, int windowTop);
 
 /// The screen as plain text: rows 1 to the lower of the last non-blank row
 /// and the cursor row, each as UTF-8 glyphs without trailing blanks and

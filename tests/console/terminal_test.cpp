@@ -207,15 +207,16 @@ TEST(RenderTerminalFrameTest, NarrowTerminalCutsEveryRow) {
                      "\x1b[?25h");
 }
 
-TEST(RenderLeavingBytesTest, CursorGoesBelowTheLowerOfLastTextAndCursor) {
+TEST(LeavingBytesTest, CursorGoesBelowTheLowerOfLastTextAndCursor) {
   Screen screen;
   Put(screen, 10, "last text");
   MoveCursor(screen, 5, 3);
-  EXPECT_EQ(RenderLeavingBytes(screen, 25, 80, 1), CursorTo(10, 1) + "\r\n\x1b[?25h");
+  EXPECT_EQ(TerminalLeavingLine(screen, 25, 80, 1), 10);
   MoveCursor(screen, 5, 12);
-  EXPECT_EQ(RenderLeavingBytes(screen, 25, 80, 1), CursorTo(12, 1) + "\r\n\x1b[?25h");
+  EXPECT_EQ(TerminalLeavingLine(screen, 25, 80, 1), 12);
   Put(screen, 25, "bottom");
-  EXPECT_EQ(RenderLeavingBytes(screen, 24, 80, 2), CursorTo(24, 1) + "\r\n\x1b[?25h");
+  EXPECT_EQ(TerminalLeavingLine(screen, 24, 80, 2), 24);
+  EXPECT_EQ(RenderLeavingBytesAt(12), CursorTo(12, 1) + "\r\n\x1b[?25h");
 }
 
 // ---- The real console under a pseudo-terminal.
