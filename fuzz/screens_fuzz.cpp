@@ -120,7 +120,7 @@ struct ReferenceGrid {
   bool Matches(const Screen& screen) const {
     if (screen.x != x || screen.y != y) return false;
     for (int row = 1; row <= kScreenRows; ++row) {
-      if (RowBytes(screen, row) != rows[row - 1]) return false;
+      if (test::RowBytes(screen, row) != rows[row - 1]) return false;
     }
     return true;
   }

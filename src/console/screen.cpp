@@ -44,9 +44,4 @@ void MoveCursor(Screen& screen, int x, int y) {
   screen.y = y;
 }
 
-std::string RowBytes(const Screen& screen, int row) {
-  const auto& cells = screen.cells[static_cast<std::size_t>(row - 1)];
-  return std::string(cells.begin(), cells.end());
-}
-
 }  // namespace brimlo

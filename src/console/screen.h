@@ -2,7 +2,6 @@
 // The 80 x 25 text screen the program draws on, with the rules of a DOS console.
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace brimlo {
@@ -28,7 +27,5 @@ void PutByte(Screen& screen, std::uint8_t byte);
 void PutLineEnd(Screen& screen);
 /// Moves the cursor; a position outside the 80 x 25 window is ignored.
 void MoveCursor(Screen& screen, int x, int y);
-/// Row 1 to 25 as its 80 bytes, trailing blanks included.
-std::string RowBytes(const Screen& screen, int row);
 
 }  // namespace brimlo

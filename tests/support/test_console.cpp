@@ -1,5 +1,6 @@
 #include "test_console.h"
 
+#include <cstddef>
 #include <deque>
 
 #include "base/runtime_error.h"
@@ -25,6 +26,11 @@ Console MakeTestConsole(std::string_view keys, std::shared_ptr<TestConsoleLog> l
     }
   };
   return console;
+}
+
+std::string RowBytes(const Screen& screen, int row) {
+  const auto& cells = screen.cells[static_cast<std::size_t>(row - 1)];
+  return std::string(cells.begin(), cells.end());
 }
 
 std::string Row(const Console& console, int row) {

@@ -30,6 +30,8 @@ inline constexpr std::string_view kEndOfKeysPlace = "reading a key: end of input
 /// like the end of piped input.
 Console MakeTestConsole(std::string_view keys, std::shared_ptr<TestConsoleLog> log = nullptr);
 
+/// Row 1 to 25 of the screen as its 80 bytes, trailing blanks included.
+std::string RowBytes(const Screen& screen, int row);
 /// Row 1 to 25 without its trailing blanks.
 std::string Row(const Console& console, int row);
 /// The text padded with blanks to a full 80-column row.
