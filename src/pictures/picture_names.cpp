@@ -519,10 +519,6 @@ std::string PictureText(std::uint8_t pictureIndex, std::uint8_t pictureGroup) {
   return PaddedNumber(pictureIndex) + " " + PaddedNumber(pictureGroup);
 }
 
-void WritePictureName(Console& console, std::uint8_t pictureIndex, std::uint8_t pictureGroup) {
-  WriteLine(console, PictureText(pictureIndex, pictureGroup));
-}
-
 void PickPicture(Console& console, std::uint8_t& pictureIndex, std::uint8_t& pictureGroup) {
   ClearScreen(console);
   WriteLine(console, "Which Group  (More Groups will be added in next version)");

@@ -14,9 +14,6 @@ namespace brimlo {
 /// characters.
 std::string PictureText(std::uint8_t pictureIndex, std::uint8_t pictureGroup);
 
-/// Writes PictureText at the cursor and ends the line.
-void WritePictureName(Console& console, std::uint8_t pictureIndex, std::uint8_t pictureGroup);
-
 /// Clears the screen, shows the group menu and edits `pictureGroup` in place
 /// (up to 3 digits), which is stored as soon as Enter is pressed. For a group
 /// on the menu it then clears the screen, shows that group's list and edits

@@ -6,24 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.h"
-#include "test_console.h"
-
 namespace brimlo::test {
 namespace {
-
-// Writes the picture's text over a row filled with "x", so the row shows
-// exactly the bytes written, trailing blanks included.
-std::string WrittenText(std::uint8_t pictureIndex, std::uint8_t pictureGroup) {
-  Console console = MakeTestConsole("");
-  Write(console, std::string(kScreenColumns, 'x'));
-  GotoXY(console, 1, 1);
-  WritePictureName(console, pictureIndex, pictureGroup);
-  EXPECT_EQ(WhereX(console), 1);
-  EXPECT_EQ(WhereY(console), 2);
-  const std::string row = RowBytes(console.screen, 1);
-  return row.substr(0, row.find_first_of('x'));
-}
 
 TEST(PictureNames, NameTheTablesPairsAndShowEveryOtherPairByItsNumbers) {
   struct Case {
@@ -57,7 +41,7 @@ TEST(PictureNames, NameTheTablesPairsAndShowEveryOtherPairByItsNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("index " + std::to_string(c.index) + " group " + std::to_string(c.group));
-    EXPECT_EQ(WrittenText(c.index, c.group), c.text);
+    EXPECT_EQ(PictureText(c.index, c.group), c.text);
   }
 }
 
