@@ -125,8 +125,4 @@ std::string EnchantmentText(std::int32_t slot) {
   return slot == kEmptyEnchantment ? std::string(" ") : DescribeEnchantment(slot);
 }
 
-void WriteEnchantmentDescription(Console& console, std::int32_t slot) {
-  WriteLine(console, EnchantmentText(slot));
-}
-
 }  // namespace brimlo

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
-
 namespace brimlo {
 
 /// The text of one enchantment slot (type code in the low 16 bits,
@@ -14,8 +12,5 @@ namespace brimlo {
 /// describe shows as its signed decimal number, after the type's prefix where
 /// the type has one. An empty slot (-1) shows as a single space.
 std::string EnchantmentText(std::int32_t slot);
-
-/// Writes EnchantmentText at the cursor and ends the line.
-void WriteEnchantmentDescription(Console& console, std::int32_t slot);
 
 }  // namespace brimlo

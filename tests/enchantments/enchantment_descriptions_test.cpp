@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "test_console.h"
-
 namespace brimlo::test {
 namespace {
 
@@ -64,13 +62,7 @@ TEST(EnchantmentDescriptions, NameEachSlotOrFallBackToItsNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("slot " + std::to_string(c.slot));
-    Console console = MakeTestConsole("");
-    Write(console, std::string(80, '#'));  // shows exactly how far the text reaches
-    GotoXY(console, 1, 1);
-    WriteEnchantmentDescription(console, c.slot);
-    EXPECT_EQ(RowBytes(console.screen, 1), std::string(c.text) + std::string(80 - c.text.size(), '#'));
-    EXPECT_EQ(WhereX(console), 1);
-    EXPECT_EQ(WhereY(console), 2);
+    EXPECT_EQ(EnchantmentText(c.slot), c.text);
   }
 }
 
