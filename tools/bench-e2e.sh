@@ -12,6 +12,7 @@
 #
 #   open, leave        "1" (open slot 1), "0" (leave the main menu)
 #   item editor        "1", "9" (the item editor), "0" (leave it), "0"
+#   item editor twice  "1", "9", "0", "9" (its second visit, a new search), "0", "0"
 #   monster editor     "1", "8" (the monster editor), "0", "0"
 #   cp + sync          `cp SAVETREE.DAT COPY.DAT && sync COPY.DAT`: one copy
 #                      of the save and its fsync, what the backup costs at least
@@ -197,13 +198,13 @@ fi
 
 # The rows, in the order they run: the read-only ones first, the floor of
 # the repair's target before it.
-rows=(open items monsters cp-sync repair repair-no-backup)
-((items > 0)) || rows=(open items monsters)  # no repair without items
+rows=(open items items-twice monsters cp-sync repair repair-no-backup)
+((items > 0)) || rows=(open items items-twice monsters)  # no repair without items
 declare -A row_title=(
-  [open]="open, leave" [items]="item editor" [monsters]="monster editor"
+  [open]="open, leave" [items]="item editor" [items-twice]="item editor twice" [monsters]="monster editor"
   [repair]="repair all" [repair-no-backup]="repair, no backup" [cp-sync]="cp + sync")
 declare -A row_keys=(
-  [open]='1\r0\r' [items]='1\r9\r0\r0\r' [monsters]='1\r8\r0\r0\r'
+  [open]='1\r0\r' [items]='1\r9\r0\r0\r' [items-twice]='1\r9\r0\r9\r0\r0\r' [monsters]='1\r8\r0\r0\r'
   [repair]='1\r9\rS\r0\r0\r' [repair-no-backup]='1\r9\rS\r0\r0\r')
 
 # What the screens of a row's run must show, as extended regular expressions.
@@ -211,7 +212,7 @@ screens_expected() {
   echo "Which do you wish to edit \(0 to exit\)"
   echo "Lyra Venn"
   case $1 in
-    items | repair*) ((items > 0)) && echo "out of *$items\b" || echo "No Items Found" ;;
+    items* | repair*) ((items > 0)) && echo "out of *$items\b" || echo "No Items Found" ;;
     monsters) ((monsters > 0)) && echo "out of *$monsters\b" || echo "No Monsters Found" ;;
   esac
 }
