@@ -3,9 +3,11 @@
 #include "bench_saves.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -15,6 +17,8 @@
 
 #include "generated_save.h"
 #include "record_files.h"
+#include "savefile/host.h"
+#include "savefile/save_file.h"
 #include "temp_game_directory.h"
 
 namespace brimlo::bench {
@@ -92,6 +96,39 @@ std::string WriteBenchFile(const std::string& relative, const std::vector<std::u
   const std::string path = cache.directory.Path() + relative;
   SyncFile(path);
   return path;
+}
+
+std::vector<std::uint8_t> ReadBenchFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) throw std::runtime_error("cannot read " + path);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (done != bytes.size()) throw std::runtime_error("short read of " + path);
+  return bytes;
+}
+
+std::int64_t CountScanHits(const std::string& path, ScanKinds kinds) {
+  SaveFile file(SystemHost(), path);
+  file.Open();
+  std::int64_t hits = 0;
+  ScanRecords(
+      file, kinds,
+      [&](const PatternHit& hit) {
+        if (hit.kind != RecordKind::kPlayer) return ++hits, true;
+        if (AnchorOfTrigger(hit.trigger) < kCharacterRecordLead) return true;
+        return ++hits, false;
+      },
+      {});
+  file.Close();
+  return hits;
 }
 
 // ---------------------------------------------------------------------------

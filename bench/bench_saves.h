@@ -10,6 +10,7 @@
 
 #include "save_bytes.h"
 #include "savefile/character_record.h"
+#include "savefile/found_record_list.h"
 #include "savefile/item_record.h"
 #include "savefile/record_scan.h"
 
@@ -46,6 +47,33 @@ const MonsterSave& GeneratedMonsterSave(int monsters);
 /// in the page cache) and returns its path. For benchmarks that make saves of
 /// their own and keep them for the process.
 std::string WriteBenchFile(const std::string& relative, const std::vector<std::uint8_t>& bytes);
+
+/// The whole file at path, for the benchmarks that work on a save's bytes
+/// in memory; throws std::runtime_error when it cannot be read.
+std::vector<std::uint8_t> ReadBenchFile(const std::string& path);
+
+/// Scans the save at path for the kinds, as the searches do, and counts the
+/// hits without loading a record: every item's and monster's, and the
+/// player's first from anchor 216 on (which ends that kind's part).
+std::int64_t CountScanHits(const std::string& path, ScanKinds kinds);
+
+/// Empty when the list holds exactly records, at anchors, in order, each as
+/// loaded; else what differs.
+template <typename Record>
+std::string CompareFoundList(const FoundRecordList<Record>& list, const std::vector<RecordOffset>& anchors,
+                             const std::vector<Record>& records) {
+  const std::int32_t count = FoundRecordCount(list);
+  if (count != static_cast<std::int32_t>(records.size())) {
+    return "found " + std::to_string(count) + " records, not the " + std::to_string(records.size()) + " placed";
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto& node = list.nodes[i + 1];
+    if (node.key != anchors[i] || !(node.record.Loaded() == records[i])) {
+      return "record " + std::to_string(i) + " at " + std::to_string(node.key) + " is not the one placed";
+    }
+  }
+  return "";
+}
 
 // ---------------------------------------------------------------------------
 // Filler and the records placed in it

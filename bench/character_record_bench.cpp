@@ -1,154 +1,116 @@
-// Loading and storing character records: the player's in a save of a few
-// hundred KiB through the path forms (open, walk, close each time) and on a
-// file opened once, and a monster scan's worth of loads from one open file.
+// Character records: the player's load from a save's bytes in memory and
+// its lay into them (the walk alone, as a scan's hit and a store run it), a
+// monster scan's worth of loads, and the store of an edited player through
+// the Save (its checks, its one write) without a backup.
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "bench_saves.h"
 #include "record_files.h"
 #include "savefile/character_record.h"
-#include "savefile/save_file.h"
+#include "savefile/host.h"
+#include "savefile/save.h"
 
 namespace brimlo::bench {
-
-using test::LoadCharacterRecord;
-using test::StoreCharacterRecord;
 namespace {
 
 constexpr std::size_t kRecordSaveSize = 300 * 1024;
 constexpr int kManyRecords = 100'000;
 
-// Two versions of the player that differ in several fields, so every store
-// changes bytes in the file.
-struct RecordPair {
-  CharacterRecord original;
-  CharacterRecord changed;
-};
-
-RecordPair MakeRecordPair(const BenchSave& save) {
-  RecordPair pair{save.player, save.player};
-  pair.changed.gold ^= 0x1234;
-  pair.changed.level = static_cast<std::uint8_t>(pair.changed.level % 50 + 1);
-  pair.changed.skills[7].value = static_cast<std::int16_t>(pair.changed.skills[7].value ^ 1);
-  pair.changed.locationX += 100;
-  return pair;
+// The player changed in several fields, so every lay or store of it changes
+// bytes that the one before left otherwise; `flip` picks which of two ways.
+CharacterRecord ChangedPlayer(const CharacterRecord& player, bool flip) {
+  CharacterRecord changed = player;
+  changed.gold ^= flip ? 0x1234 : 0x4321;
+  changed.level = static_cast<std::uint8_t>(changed.level % 50 + (flip ? 1 : 2));
+  changed.skills[7].value = static_cast<std::int16_t>(changed.skills[7].value ^ (flip ? 1 : 2));
+  changed.locationX += flip ? 100 : 200;
+  return changed;
 }
 
-// ---------------------------------------------------------------------------
-// The path forms: each call opens the save, walks the record, closes it.
+FileBytes WholeFile(const std::vector<std::uint8_t>& bytes) { return {{bytes.data(), bytes.size()}, 0, true}; }
 
 void BM_LoadCharacterRecord(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
+  const std::vector<std::uint8_t> bytes = ReadBenchFile(save.path);
+  const FileBytes view = WholeFile(bytes);
   for (auto _ : state) {
-    CharacterRecord record = LoadCharacterRecord(save.path, save.playerAnchor);
+    std::optional<CharacterRecord> record = LoadCharacterRecord(view, save.playerAnchor);
     benchmark::DoNotOptimize(record);
   }
-  if (LoadCharacterRecord(save.path, save.playerAnchor) != save.player) {
+  if (LoadCharacterRecord(view, save.playerAnchor) != save.player) {
     state.SkipWithError("the loaded record is not the generated player");
   }
 }
 
-void BM_StoreCharacterRecord(benchmark::State& state) {
+// The lay into the bytes a store writes, the record and its changed form in
+// turn.
+void BM_LayCharacterRecord(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
-  const RecordPair pair = MakeRecordPair(save);
+  std::vector<std::uint8_t> bytes = ReadBenchFile(save.path);
+  const CharacterRecord changed = ChangedPlayer(save.player, true);
+  FileStretch stretch{{bytes.data(), bytes.size()}, 0};
   bool flip = false;
   for (auto _ : state) {
-    StoreCharacterRecord(save.path, save.playerAnchor, flip ? pair.changed : pair.original);
+    LayCharacterRecord(stretch, save.playerAnchor, flip ? changed : save.player);
+    benchmark::ClobberMemory();
     flip = !flip;
   }
-  StoreCharacterRecord(save.path, save.playerAnchor, pair.original);
-  if (LoadCharacterRecord(save.path, save.playerAnchor) != save.player) {
-    state.SkipWithError("the stored record did not read back");
+  LayCharacterRecord(stretch, save.playerAnchor, changed);
+  if (test::LoadWhole<CharacterRecord>(bytes, save.playerAnchor, LoadCharacterRecord) != changed) {
+    state.SkipWithError("the laid record did not load back");
   }
 }
 
-// What an edit costs: load the record, change a field, store it.
-void BM_LoadChangeStoreCharacterRecord(benchmark::State& state) {
+// What an edit costs on the disk: the player found once, untimed, then each
+// pass one store of it changed another way (open, the identity and record
+// checks, one write, close). The save is stored back as it was at the end.
+void BM_StoreChangedPlayer(benchmark::State& state) {
   const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
-  for (auto _ : state) {
-    CharacterRecord record = LoadCharacterRecord(save.path, save.playerAnchor);
-    record.gold ^= 0x1234;
-    StoreCharacterRecord(save.path, save.playerAnchor, record);
+  Save run(save.path, SystemHost(), false);
+  std::optional<FoundPlayer> player = run.FindPlayer({});
+  if (!player || player->anchor != save.playerAnchor) {
+    state.SkipWithError("the search did not find the generated player record");
+    return;
   }
-  // An even number of flips leaves the original gold; otherwise flip once more.
-  CharacterRecord record = LoadCharacterRecord(save.path, save.playerAnchor);
-  if (record.gold != save.player.gold) {
-    record.gold ^= 0x1234;
-    StoreCharacterRecord(save.path, save.playerAnchor, record);
-  }
-  if (LoadCharacterRecord(save.path, save.playerAnchor) != save.player) {
-    state.SkipWithError("the record did not survive the edits");
-  }
-}
-
-// ---------------------------------------------------------------------------
-// On a file opened once, as a scan's loads at its hits run.
-
-// The record stays in the channel's window from one load to the next: the
-// cost of the walk itself.
-void BM_LoadCharacterRecordOpenFile(benchmark::State& state) {
-  const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
-  SaveFile file{SystemHost()};
-  file.Open(save.path);
-  for (auto _ : state) {
-    CharacterRecord record = LoadCharacterRecord(file, save.playerAnchor);
-    benchmark::DoNotOptimize(record);
-  }
-  if (LoadCharacterRecord(file, save.playerAnchor) != save.player) {
-    state.SkipWithError("the loaded record is not the generated player");
-  }
-  file.Close();
-}
-
-// The stores stay in the channel's window until the Close after the loop.
-void BM_StoreCharacterRecordOpenFile(benchmark::State& state) {
-  const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
-  const RecordPair pair = MakeRecordPair(save);
-  SaveFile file{SystemHost()};
-  file.Open(save.path);
   bool flip = false;
   for (auto _ : state) {
-    StoreCharacterRecord(file, save.playerAnchor, flip ? pair.changed : pair.original);
+    player->record.Edited() = ChangedPlayer(save.player, flip);
+    if (!run.StoreChanged(*player)) {
+      state.SkipWithError("the changed player was not stored");
+      break;
+    }
     flip = !flip;
   }
-  StoreCharacterRecord(file, save.playerAnchor, pair.original);
-  file.Close();
-  if (LoadCharacterRecord(save.path, save.playerAnchor) != save.player) {
-    state.SkipWithError("the stored record did not read back");
+  const CharacterRecord last = player->record.Shown();
+  Save back(save.path, SystemHost(), false);
+  std::optional<FoundPlayer> stored = back.FindPlayer({});
+  if (!stored || !(stored->record.Loaded() == last)) state.SkipWithError("the stored record did not read back");
+  if (stored) {
+    stored->record.Edited() = save.player;
+    back.StoreChanged(*stored);
   }
-}
-
-// Each store written out to the file at once (a ReadBlock writes what the
-// channel buffers), as when a scan's next block read follows a store.
-void BM_StoreCharacterRecordOpenFileWrittenOut(benchmark::State& state) {
-  const BenchSave& save = GeneratedBenchSave(kRecordSaveSize, false);
-  const RecordPair pair = MakeRecordPair(save);
-  SaveFile file{SystemHost()};
-  file.Open(save.path);
-  bool flip = false;
-  std::uint8_t byte = 0;
-  for (auto _ : state) {
-    StoreCharacterRecord(file, save.playerAnchor, flip ? pair.changed : pair.original);
-    file.ReadBlock(save.playerAnchor, &byte, 1);
-    flip = !flip;
-  }
-  StoreCharacterRecord(file, save.playerAnchor, pair.original);
-  file.Close();
-  if (LoadCharacterRecord(save.path, save.playerAnchor) != save.player) {
-    state.SkipWithError("the stored record did not read back");
+  if (test::LoadCharacterRecord(save.path, save.playerAnchor) != save.player) {
+    state.SkipWithError("the save was not stored back as it was");
   }
 }
 
 // A load of every monster record of a save with 100,000 of them, in file
-// order, through one open file: each record moves the window once or not
-// at all.
-void BM_LoadManyCharacterRecordsOneFile(benchmark::State& state) {
+// order, from its bytes in memory: what a monster search's hits cost beside
+// its scan.
+void BM_LoadManyCharacterRecords(benchmark::State& state) {
   const MonsterSave& save = GeneratedMonsterSave(kManyRecords);
+  const std::vector<std::uint8_t> bytes = ReadBenchFile(save.path);
+  const FileBytes view = WholeFile(bytes);
   std::vector<CharacterRecord> loaded(save.anchors.size());
   for (auto _ : state) {
-    SaveFile file{SystemHost()};
-    file.Open(save.path);
-    for (std::size_t i = 0; i < save.anchors.size(); ++i) loaded[i] = LoadCharacterRecord(file, save.anchors[i]);
-    file.Close();
+    for (std::size_t i = 0; i < save.anchors.size(); ++i) {
+      std::optional<CharacterRecord> record = LoadCharacterRecord(view, save.anchors[i]);
+      if (record) loaded[i] = std::move(*record);
+    }
     benchmark::DoNotOptimize(loaded.data());
     benchmark::ClobberMemory();
   }
@@ -157,12 +119,9 @@ void BM_LoadManyCharacterRecordsOneFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadCharacterRecord)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreCharacterRecord)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadChangeStoreCharacterRecord)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadCharacterRecordOpenFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreCharacterRecordOpenFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreCharacterRecordOpenFileWrittenOut)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadManyCharacterRecordsOneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayCharacterRecord)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreChangedPlayer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadManyCharacterRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brimlo::bench

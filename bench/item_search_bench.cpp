@@ -1,14 +1,13 @@
 // The item editor's file work on saves of 16 to 256 MiB: the search that
-// finds every item and loads each one from the same open file, and the
-// write-back of every changed item through one open file, each beside the
-// floor it is held against (reading the file once, writing it once). Each
-// row that reads the save also measures its read floor right after it
-// ("read_ms") and gives its time over that ("x_read"). The search through
-// the Save runs warm, again and again in this process, and cold, as the
-// first in a fresh one, each with the page faults it met. Two
-// kinds of filler: the generator's, and small 32-bit numbers, where a
-// trigger byte followed by three zero bytes turns up every 230 bytes or so.
-// The monster editor's search runs on the small-number filler too.
+// finds every item and loads each one, its scan and its loads apart, and
+// the write-back of every changed item, the write-back beside the floor it
+// is held against (writing the file once). Each row that reads the save
+// also measures its read floor right after it ("read_ms") and gives its
+// time over that ("x_read"). The search runs warm, again and again in this
+// process, and cold, as the first in a fresh one, each with the page faults
+// it met. Two kinds of filler: the generator's, and small 32-bit numbers,
+// where a trigger byte followed by three zero bytes turns up every 230 bytes
+// or so. The monster editor's search runs on the small-number filler too.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,17 +17,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "base/defer_interrupts.h"
 #include "bench_saves.h"
 #include "fresh_process_find.h"
 #include "read_floor.h"
@@ -36,21 +33,17 @@
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "savefile/found_record_list.h"
+#include "savefile/host.h"
 #include "savefile/item_record.h"
-#include "savefile/item_search.h"
 #include "savefile/kept_record.h"
-#include "savefile/monster_search.h"
 #include "savefile/record_scan.h"
 #include "savefile/save.h"
-#include "savefile/save_file.h"
-#include "scan_for_records.h"
 
 namespace brimlo::bench {
 namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kIoBlock = kMiB;
-constexpr std::int64_t kCacheLine = 64;
 
 using Clock = std::chrono::steady_clock;
 
@@ -150,20 +143,6 @@ const ItemSave& SaveFor(const benchmark::State& state) {
   return CachedItemSave(FillerOf(state), state.range(0), static_cast<int>(state.range(1)));
 }
 
-// Empty when the list holds exactly the save's items, else what differs.
-std::string CompareFound(const ItemSave& save, ItemList& list, std::int32_t count) {
-  if (count != static_cast<std::int32_t>(save.items.size())) {
-    return "found " + std::to_string(count) + " items, not " + std::to_string(save.items.size());
-  }
-  std::size_t i = 0;
-  for (auto node = FirstFoundRecord(list); node->key != kFoundRecordTailKey; ++node, ++i) {
-    if (i >= save.items.size() || node->key != save.anchors[i] || !(node->record.Loaded() == save.items[i])) {
-      return "item " + std::to_string(i) + " at " + std::to_string(node->key) + " is not the one placed";
-    }
-  }
-  return i == save.items.size() ? "" : "the list is short";
-}
-
 void SetFileCounters(benchmark::State& state, const ItemSave& save) {
   state.SetBytesProcessed(state.iterations() * save.size);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(save.items.size()));
@@ -173,55 +152,15 @@ void SetFileCounters(benchmark::State& state, const ItemSave& save) {
 }
 
 // ---------------------------------------------------------------------------
-// The search and its floor
+// The search's two halves apart, to show where its time goes
 
-// The item editor's search as it runs: open, scan with every hit loaded
-// through the same file into a fresh list, close. No progress is drawn.
-void BM_ItemSearch(benchmark::State& state) {
-  const ItemSave& save = SaveFor(state);
-  {
-    SaveFile file{SystemHost()};
-    file.Open(save.path);
-    ItemList list;
-    const std::int32_t count = SearchItemRecords(file, list, {});
-    file.Close();
-    if (const std::string problem = CompareFound(save, list, count); !problem.empty()) {
-      state.SkipWithError(problem.c_str());
-      return;
-    }
-  }
-  ItemList list;
-  Clock::duration timed{};
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    SaveFile file{SystemHost()};
-    file.Open(save.path);
-    const std::int32_t count = SearchItemRecords(file, list, {});
-    file.Close();
-    timed += Clock::now() - start;
-    benchmark::DoNotOptimize(count);
-    // The editor starts from an empty list: the last one goes untimed.
-    state.PauseTiming();
-    list.nodes.clear();
-    state.ResumeTiming();
-  }
-  SetFileCounters(state, save);
-  SetReadFloorCounters(state, save.path, timed);
-}
-
-// The search's two halves apart, to show where its time goes: the pattern
-// scan with no load at its hits ...
+// The pattern scan with no load at its hits ...
 void BM_ItemScanOnly(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file{SystemHost()};
-    file.Open(save.path);
-    std::int64_t hits = 0;
-    ScanForRecords(
-        file, kItemPattern, [&](RecordOffset, std::uint8_t) { return ++hits, false; }, {});
-    file.Close();
+    const std::int64_t hits = CountScanHits(save.path, {.items = true});
     timed += Clock::now() - start;
     if (hits != static_cast<std::int64_t>(save.items.size())) {
       state.SkipWithError("the scan did not find the items placed");
@@ -232,58 +171,23 @@ void BM_ItemScanOnly(benchmark::State& state) {
   SetReadFloorCounters(state, save.path, timed);
 }
 
-// ... and the loads alone, at the known anchors in ascending order on one
-// open file.
+// ... and the loads alone, at the known anchors in ascending order, from
+// the save's bytes in memory (read untimed).
 void BM_ItemLoadsOnly(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
-  Clock::duration timed{};
+  const std::vector<std::uint8_t> bytes = ReadBenchFile(save.path);
+  const FileBytes view{{bytes.data(), bytes.size()}, 0, true};
+  std::size_t loaded = 0;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    SaveFile file{SystemHost()};
-    file.Open(save.path);
+    loaded = 0;
     for (RecordOffset anchor : save.anchors) {
-      ItemRecord record = LoadItemRecord(file, anchor);
+      std::optional<ItemRecord> record = LoadItemRecord(view, anchor);
+      loaded += record.has_value();
       benchmark::DoNotOptimize(record);
     }
-    file.Close();
-    timed += Clock::now() - start;
   }
+  if (loaded != save.anchors.size()) state.SkipWithError("an item placed did not load");
   SetFileCounters(state, save);
-  SetReadFloorCounters(state, save.path, timed);
-}
-
-// The floor for any scan: open, pread the whole file in 1 MiB blocks and
-// read one byte of every cache line of each block, close.
-void BM_ReadFileOnce(benchmark::State& state) {
-  const ItemSave& save = SaveFor(state);
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(kIoBlock));
-  Clock::duration timed{};
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    const int fd = ::open(save.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      state.SkipWithError("cannot open the save");
-      break;
-    }
-    std::int64_t total = 0;
-    std::uint64_t sum = 0;
-    for (;;) {
-      const ssize_t n = ::pread(fd, block.data(), block.size(), total);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; i += kCacheLine) sum += block[static_cast<std::size_t>(i)];
-      total += n;
-    }
-    ::close(fd);
-    timed += Clock::now() - start;
-    benchmark::DoNotOptimize(sum);
-    if (total != save.size) {
-      state.SkipWithError("short read of the save");
-      break;
-    }
-  }
-  SetFileCounters(state, save);
-  SetReadFloorCounters(state, save.path, timed);
 }
 
 // ---------------------------------------------------------------------------
@@ -297,10 +201,18 @@ void SetFindCounters(benchmark::State& state, const ItemSave& save, Clock::durat
   SetReadFloorCounters(state, save.path, timed);
 }
 
-// The item editor's search, Save::FindItems, in this process again and
-// again: the heap warm, the memory one find frees kept for the next.
+// The item editor's search, Save::FindItems in a Save of its own, in this
+// process again and again: the heap warm, the memory one find frees kept
+// for the next. The items found are compared in full once, untimed.
 void BM_ItemFindWarm(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
+  {
+    Save run(save.path, SystemHost(), false);
+    if (const std::string problem = CompareFoundList(run.FindItems({}), save.anchors, save.items); !problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      return;
+    }
+  }
   Clock::duration timed{};
   long faults = 0;
   for (auto _ : state) {
@@ -349,35 +261,6 @@ void BM_ItemFindCold(benchmark::State& state) {
 // ---------------------------------------------------------------------------
 // The write-back and its floor
 
-// Two lists of the save's items, each with every quality changed: `forward`
-// changes each quality from the file's to that with its lowest bit flipped,
-// `backward` changes it back. Writing back the one, then the other, leaves
-// the file as it was.
-struct WriteBackLists {
-  ItemList forward;
-  ItemList backward;
-};
-
-WriteBackLists MakeWriteBackLists(const ItemSave& save) {
-  WriteBackLists lists;
-  InitFoundRecordList(lists.forward);
-  InitFoundRecordList(lists.backward);
-  for (std::size_t i = 0; i < save.items.size(); ++i) {
-    ItemRecord flipped = save.items[i];
-    flipped.quality ^= 1;
-    InsertFoundRecord(lists.forward, save.anchors[i], save.items[i])->record.Edited() = flipped;
-    InsertFoundRecord(lists.backward, save.anchors[i], flipped)->record.Edited() = save.items[i];
-  }
-  return lists;
-}
-
-// The item editor's write-back as it runs when it leaves: the Save's store
-// of the changed items (without a backup), its checks included.
-void WriteBackItemList(const std::string& path, ItemList& list) {
-  Save save(path, SystemHost(), false);
-  save.StoreChanged(list);
-}
-
 // Writes the file's dirty pages out with the clock stopped, so that the
 // kernel's writeback does not run into the next timed pass.
 void SyncUntimed(benchmark::State& state, const std::string& path) {
@@ -390,71 +273,81 @@ void SyncUntimed(benchmark::State& state, const std::string& path) {
   state.ResumeTiming();
 }
 
-// Every item of the save changed (its quality), written back; the file is
-// left as it was and checked by a search afterwards.
+// The item editor's write-back as it runs when it leaves, with --no-backup:
+// the items found once in a Save, untimed; then each pass every item's
+// quality changed (the lowest bit flipped, then the next one, in turn, so
+// every pass changes a byte of each) and the Save's store of them, its
+// checks included. Afterwards a search must find what the last pass wrote,
+// and the file is stored back as it was.
 void BM_ItemWriteBack(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
-  WriteBackLists lists = MakeWriteBackLists(save);
-  bool flipped = false;
+  Save run(save.writeBackPath, SystemHost(), false);
+  ItemList items = run.FindItems({});
+  if (const std::string problem = CompareFoundList(items, save.anchors, save.items); !problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  std::uint16_t flip = 1;
   for (auto _ : state) {
-    WriteBackItemList(save.writeBackPath, flipped ? lists.backward : lists.forward);
-    flipped = !flipped;
+    state.PauseTiming();
+    for (std::size_t i = 0; i < save.items.size(); ++i) {
+      items.nodes[i + 1].record.Edited().quality = static_cast<std::uint16_t>(save.items[i].quality ^ flip);
+    }
+    state.ResumeTiming();
+    const int written = run.StoreChanged(items);
     SyncUntimed(state, save.writeBackPath);
+    if (written != static_cast<int>(save.items.size())) {
+      state.SkipWithError("not every changed item was written");
+      break;
+    }
+    flip = static_cast<std::uint16_t>(flip ^ 3);
   }
-  SaveFile file{SystemHost()};
-  file.Open(save.writeBackPath);
-  ItemList found;
-  const std::int32_t count = SearchItemRecords(file, found, {});
-  file.Close();
-  std::size_t i = 0;
-  bool allWritten = count == static_cast<std::int32_t>(save.items.size());
-  for (auto node = FirstFoundRecord(found); allWritten && node->key != kFoundRecordTailKey; ++node, ++i) {
-    ItemRecord expected = save.items[i];
-    if (flipped) expected.quality ^= 1;
-    allWritten = node->record.Loaded() == expected;
+  Save back(save.writeBackPath, SystemHost(), false);
+  ItemList stored = back.FindItems({});
+  std::vector<ItemRecord> expected;
+  for (std::size_t i = 0; i < save.items.size(); ++i) expected.push_back(items.nodes[i + 1].record.Shown());
+  if (const std::string problem = CompareFoundList(stored, save.anchors, expected); !problem.empty()) {
+    state.SkipWithError(("the items read back are not the ones written: " + problem).c_str());
   }
-  if (flipped) WriteBackItemList(save.writeBackPath, lists.backward);
-  if (!allWritten) state.SkipWithError("the items read back are not the ones written");
+  for (std::size_t i = 0; i < save.items.size() && i + 1 < stored.nodes.size(); ++i) {
+    stored.nodes[i + 1].record.Edited() = save.items[i];
+  }
+  back.StoreChanged(stored);
   SetFileCounters(state, save);
 }
 
-// The floor for a write-back that writes only the items' field bytes: the
-// same bytes, made once beforehand, written through the host's batch of
-// writes in one call (open, write, close), with nothing else of the store.
-// Against BM_WriteFileOnce it shows what writing many small stretches costs
-// the system over one large one.
-void BM_WriteFieldBytesOnce(benchmark::State& state) {
+// The floor for that write-back's writes: the byte of each item that its
+// store changes (the low byte of its quality, at +44), one pwrite each,
+// with nothing else of the store (open, writes, close). Against
+// BM_WriteFileOnce it shows what writing many small stretches costs the
+// system over one large one.
+void BM_WriteChangedBytesOnce(benchmark::State& state) {
   const ItemSave& save = SaveFor(state);
-  std::vector<ByteSpan> fields;
-  for (std::size_t i = 0; i < save.items.size(); ++i) ItemRecordSpans(save.anchors[i], save.items[i], fields);
-  std::vector<std::uint8_t> bytes;
-  {
-    std::ifstream in(save.writeBackPath, std::ios::binary);
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const ByteSpan& span : fields) bytes.insert(bytes.end(), file.begin() + span.from, file.begin() + span.to);
-  }
-  std::vector<FileSpan> spans;
-  std::size_t at = 0;
-  for (const ByteSpan& span : fields) {
-    const auto count = static_cast<std::size_t>(span.to - span.from);
-    spans.push_back({bytes.data() + at, count, off_t{span.from}});
-    at += count;
-  }
+  const std::vector<std::uint8_t> bytes = ReadBenchFile(save.writeBackPath);
+  constexpr RecordOffset kQuality = 44;
   for (auto _ : state) {
     const int fd = ::open(save.writeBackPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
       state.SkipWithError("cannot open the save");
       break;
     }
-    const SpansDone done = WriteSpans(SystemHost(), fd, spans.data(), spans.size());
+    bool failed = false;
+    for (RecordOffset anchor : save.anchors) {
+      const std::uint8_t* byte = &bytes[static_cast<std::size_t>(anchor + kQuality)];
+      ssize_t n = 0;
+      do {
+        n = ::pwrite(fd, byte, 1, anchor + kQuality);
+      } while (n < 0 && errno == EINTR);
+      failed = failed || n != 1;
+    }
     ::close(fd);
-    if (done.whole != spans.size()) {
+    if (failed) {
       state.SkipWithError("a write failed");
       break;
     }
     SyncUntimed(state, save.writeBackPath);
   }
-  state.counters["spans"] = static_cast<double>(spans.size());
+  state.counters["writes"] = static_cast<double>(save.anchors.size());
 }
 
 // The floor for any write-back: open a file of the same size in the same
@@ -490,8 +383,6 @@ void BM_WriteFileOnce(benchmark::State& state) {
 
 // ---------------------------------------------------------------------------
 // The monster search
-
-using MonsterList = FoundRecordList<CharacterRecord>;
 
 /// A save of small-number filler holding many monsters, written once per
 /// process, and the monsters a search of it must find.
@@ -561,39 +452,28 @@ void SetMonsterCounters(benchmark::State& state, const DenseMonsterSave& save) {
   state.counters["broken"] = static_cast<double>(save.brokenMatches);
 }
 
-// The monster editor's search as it runs: open, scan with every hit loaded
-// through the same file into a fresh list, close. No progress is drawn.
-void BM_MonsterSearch(benchmark::State& state) {
+// The monster editor's search, Save::FindMonsters in a Save of its own; the
+// monsters found are compared in full once, untimed.
+void BM_MonsterFind(benchmark::State& state) {
   const DenseMonsterSave& save = CachedDenseMonsterSave(state.range(0), static_cast<int>(state.range(1)));
   {
-    SaveFile file{SystemHost()};
-    file.Open(save.path);
-    MonsterList list;
-    const std::int32_t count = SearchMonsterRecords(file, list, {});
-    file.Close();
-    bool same = count == static_cast<std::int32_t>(save.monsters.size());
-    std::size_t i = 0;
-    for (auto node = FirstFoundRecord(list); same && node->key != kFoundRecordTailKey; ++node, ++i) {
-      same = i < save.monsters.size() && node->key == save.anchors[i] && node->record.Loaded() == save.monsters[i];
-    }
-    if (!same || i != save.monsters.size()) {
-      state.SkipWithError("the search did not find the monsters placed");
+    Save run(save.path, SystemHost(), false);
+    if (const std::string problem = CompareFoundList(run.FindMonsters({}), save.anchors, save.monsters);
+        !problem.empty()) {
+      state.SkipWithError(problem.c_str());
       return;
     }
   }
-  MonsterList list;
   Clock::duration timed{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    SaveFile file{SystemHost()};
-    file.Open(save.path);
-    const std::int32_t count = SearchMonsterRecords(file, list, {});
-    file.Close();
+    Save run(save.path, SystemHost(), false);
+    const MonsterList monsters = run.FindMonsters({});
     timed += Clock::now() - start;
-    benchmark::DoNotOptimize(count);
-    state.PauseTiming();
-    list.nodes.clear();
-    state.ResumeTiming();
+    if (FoundRecordCount(monsters) != static_cast<std::int32_t>(save.monsters.size())) {
+      state.SkipWithError("the search did not find the monsters placed");
+      break;
+    }
   }
   SetMonsterCounters(state, save);
   SetReadFloorCounters(state, save.path, timed);
@@ -601,7 +481,7 @@ void BM_MonsterSearch(benchmark::State& state) {
 
 // ---------------------------------------------------------------------------
 // The points: {file size, items, filler (0 generated, 1 small numbers)}.
-// The scans run on several threads: they are timed by the clock on the wall.
+// The searches wait on the file: they are timed by the clock on the wall.
 // Items grow with the file (100,000 in 256 MiB), and 256 MiB also holds
 // only 10,000.
 
@@ -617,17 +497,15 @@ void ItemCountPoints(benchmark::internal::Benchmark* b, int filler) {
   b->Args({256 * kMiB, 10'000, filler});
 }
 
-BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ItemSearch)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ItemScanOnly)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ItemLoadsOnly)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFileOnce)->Apply([](auto* b) { FileSizePoints(b, 0); })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemFindWarm)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ItemFindWarm)->Apply([](auto* b) { ItemCountPoints(b, 1); })->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ItemFindCold)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK(BM_ItemWriteBack)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFieldBytesOnce)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteChangedBytesOnce)->Apply([](auto* b) { ItemCountPoints(b, 0); })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFileOnce)
     ->ArgName("bytes")
     ->Arg(16 * kMiB)
@@ -637,7 +515,7 @@ BENCHMARK(BM_WriteFileOnce)
 
 // {file size, monsters}: monsters grow with the file (10,000 in 256 MiB),
 // and 256 MiB also holds only 1,000.
-BENCHMARK(BM_MonsterSearch)
+BENCHMARK(BM_MonsterFind)
     ->ArgNames({"bytes", "monsters"})
     ->Args({16 * kMiB, 625})
     ->Args({64 * kMiB, 2'500})

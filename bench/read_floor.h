@@ -16,8 +16,8 @@
 
 namespace brimlo::bench {
 
-/// The floor's reads: as large as the scan's blocks, as cat would read.
-inline constexpr std::size_t kReadFloorBlock = 256 * 1024;
+/// The floor's reads: as large as the scan's blocks.
+inline constexpr std::size_t kReadFloorBlock = 1024 * 1024;
 
 /// Reads the whole file with pread in block.size() pieces on one thread and
 /// hands each piece to look(bytes, count); returns the bytes read, or -1

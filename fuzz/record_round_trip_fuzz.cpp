@@ -1,25 +1,24 @@
-// Loads a character or item record from arbitrary bytes at an anchor, both
-// through the byte channel and from the bytes in memory, stores it back and
-// stores changed fields, and checks:
-//   - the load from the file fails (code 100) exactly when the record runs
-//     past the file, and the load from memory gives the same record, or
-//     nothing exactly when the bytes it holds do not cover the record;
-//   - a store leaves the file as SaveBuilder, the tests' own account of the
-//     layout, writes the record over the file as it was: for an unchanged
-//     record that is the file with its texts' zero padding;
-//   - a store of a record with texts that fit their fields loads back equal.
+// Loads a character or item record from arbitrary bytes at an anchor, lays
+// it back and lays changed fields, and checks:
+//   - the load from all the file's bytes gives nothing exactly when the
+//     record runs past the file (a field outside it, a text with no zero
+//     byte before its end); a load from some of them, asked for the rest
+//     whether a zero byte follows, gives nothing exactly when they miss a
+//     field or a text has no zero byte, and the same record whenever they
+//     hold each text's end or its first 255 characters;
+//   - a lay writes no byte outside the record's spans, and leaves the file
+//     as SaveBuilder, the tests' own account of the layout, writes the
+//     record over it: for an unchanged record that is the file with its
+//     texts' zero padding;
+//   - the file laid as loaded loads the same; laid with changed fields whose
+//     texts fit, it loads them back.
 //
 // Input: the record kind, the anchor, the file's size and fill, the record's
-// bytes, where the channel's window stands before each load and store, then
-// the changed fields.
-#include <fcntl.h>
+// bytes, the part of the file a load is given, then the changed fields.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -28,101 +27,65 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/runtime_error.h"
 #include "fuzz_support.h"
 #include "generated_save.h"
-#include "record_files.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 #include "savefile/item_record.h"
 #include "savefile/record_fields.h"
-#include "savefile/save_file.h"
 
 namespace {
 
+using brimlo::ByteSpan;
 using brimlo::CharacterRecord;
 using brimlo::FileBytes;
+using brimlo::FileStretch;
 using brimlo::ItemRecord;
 using brimlo::RecordOffset;
-using brimlo::RuntimeError;
-using brimlo::fuzz::MakeScratchFile;
-using brimlo::fuzz::ReadWholeFile;
 using brimlo::fuzz::Require;
 using brimlo::fuzz::Violation;
-using brimlo::fuzz::WriteWholeFile;
-using brimlo::SaveFile;
 using Bytes = std::vector<std::uint8_t>;
 
-// The last byte either record reaches at a fixed offset, from its anchor.
+// The last byte a character record reaches at a fixed offset, from its anchor.
 constexpr RecordOffset kCharacterLastField = 612;
-constexpr RecordOffset kLargestAnchor = 140000;  // past two windows
+constexpr RecordOffset kLargestAnchor = 140000;
+// The characters of a text a load keeps.
+constexpr std::int64_t kLongestText = 255;
 
-// One file for the whole process, rewritten for every input.
-const std::string& RecordPath() {
-  static const std::string path = MakeScratchFile("brimlo_record_round_trip_fuzz");
-  return path;
-}
-
-// Where the text at `at` ends, as the channel reads it: the first zero after
-// its first byte; -1 when there is none in the file.
+// Where the text at `at` ends, as a load reads it: the first zero after its
+// first byte; -1 when there is none in the file.
 std::int64_t TextEnd(const Bytes& bytes, std::int64_t at) {
   if (at < 0 || at >= static_cast<std::int64_t>(bytes.size())) return -1;
   const auto zero = std::find(bytes.begin() + at + 1, bytes.end(), 0);
   return zero == bytes.end() ? -1 : zero - bytes.begin();
 }
 
-// The bytes a record's load reads: [first, end). Empty (end 0) when the
-// file cannot hold it.
-struct Extent {
+// The bytes a record's load reads at fixed offsets, [first, end), and where
+// its texts start.
+struct Layout {
   std::int64_t first = 0;
   std::int64_t end = 0;
+  std::vector<std::int64_t> texts;
 };
-
-Extent CharacterExtent(const Bytes& bytes, RecordOffset anchor) {
-  const std::int64_t nameEnd = TextEnd(bytes, anchor);
-  const std::int64_t classEnd = TextEnd(bytes, std::int64_t{anchor} + brimlo::kCharacterClassOffset);
-  const std::int64_t end = std::max({std::int64_t{anchor} + kCharacterLastField + 1, nameEnd + 1, classEnd + 1});
-  if (anchor < brimlo::kCharacterRecordLead || nameEnd < 0 || classEnd < 0 ||
-      end > static_cast<std::int64_t>(bytes.size())) {
-    return {};
-  }
-  return {std::int64_t{anchor} - brimlo::kCharacterRecordLead, end};
-}
-
-Extent ItemExtent(const Bytes& bytes, RecordOffset anchor) {
-  const std::int64_t nameEnd = TextEnd(bytes, anchor);
-  const std::int64_t end = std::max(std::int64_t{anchor} + brimlo::kItemRecordEnd + 1, nameEnd + 1);
-  if (nameEnd < 0 || end > static_cast<std::int64_t>(bytes.size())) return {};
-  return {anchor, end};
-}
 
 // The two record kinds behind one face, so the checks are written once.
 struct CharacterKind {
   using Record = CharacterRecord;
-  static Record Load(SaveFile& file, RecordOffset anchor) { return brimlo::LoadCharacterRecord(file, anchor); }
-  static Record Load(const std::string& path, RecordOffset anchor) {
-    return brimlo::test::LoadCharacterRecord(path, anchor);
+  static std::optional<Record> Load(const FileBytes& view, RecordOffset anchor, const brimlo::ZeroFrom& zeroFrom) {
+    return brimlo::LoadCharacterRecord(view, anchor, zeroFrom);
   }
-  static std::optional<Record> LoadFrom(const FileBytes& view, RecordOffset anchor) {
-    return brimlo::LoadCharacterRecordFrom(view, anchor);
+  static void Lay(FileStretch& into, RecordOffset anchor, const Record& r) {
+    brimlo::LayCharacterRecord(into, anchor, r);
   }
-  static void Store(SaveFile& file, RecordOffset anchor, const Record& r) {
-    brimlo::StoreCharacterRecord(file, anchor, r);
+  static void Spans(RecordOffset anchor, const Record& r, std::vector<ByteSpan>& into) {
+    brimlo::CharacterRecordSpans(anchor, r, into);
   }
-  static bool HasPathForms() { return true; }
-  static void Store(const std::string& path, RecordOffset anchor, const Record& r) {
-    brimlo::test::StoreCharacterRecord(path, anchor, r);
+  static Layout LayoutAt(RecordOffset anchor) {
+    return {std::int64_t{anchor} - brimlo::kCharacterRecordLead, std::int64_t{anchor} + kCharacterLastField + 1,
+            {anchor, std::int64_t{anchor} + brimlo::kCharacterClassOffset}};
   }
-  static Extent ExtentIn(const Bytes& bytes, RecordOffset anchor) { return CharacterExtent(bytes, anchor); }
   static RecordOffset SmallestAnchor() { return brimlo::kCharacterRecordLead; }
   static RecordOffset Reach() { return kCharacterLastField + 1; }
-  // The end of what a store of r at anchor writes.
-  static std::size_t StoreEnd(RecordOffset anchor, const Record& r) {
-    const std::size_t classOffset = brimlo::kCharacterClassOffset;
-    return static_cast<std::size_t>(anchor) + std::max({r.name.size(), std::size_t{21},
-                                                        classOffset + std::max(r.className.size(), std::size_t{15}),
-                                                        std::size_t{kCharacterLastField + 1}});
-  }
   static void Build(brimlo::test::SaveBuilder& builder, RecordOffset anchor, const Record& r) {
     builder.Character(static_cast<std::size_t>(anchor), r);
   }
@@ -135,29 +98,20 @@ struct CharacterKind {
 
 struct ItemKind {
   using Record = ItemRecord;
-  static Record Load(SaveFile& file, RecordOffset anchor) { return brimlo::LoadItemRecord(file, anchor); }
-  static Record Load(const std::string& path, RecordOffset anchor) {
-    SaveFile file{brimlo::SystemHost()};
-    file.Open(path);
-    Record r = brimlo::LoadItemRecord(file, anchor);
-    file.Close();
-    return r;
+  static std::optional<Record> Load(const FileBytes& view, RecordOffset anchor, const brimlo::ZeroFrom& zeroFrom) {
+    return brimlo::LoadItemRecord(view, anchor, zeroFrom);
   }
-  static std::optional<Record> LoadFrom(const FileBytes& view, RecordOffset anchor) {
-    return brimlo::LoadItemRecordFrom(view, anchor);
+  static void Lay(FileStretch& into, RecordOffset anchor, const Record& r) { brimlo::LayItemRecord(into, anchor, r); }
+  static void Spans(RecordOffset anchor, const Record& r, std::vector<ByteSpan>& into) {
+    brimlo::ItemRecordSpans(anchor, r, into);
   }
-  static void Store(SaveFile& file, RecordOffset anchor, const Record& r) { brimlo::StoreItemRecord(file, anchor, r); }
-  static bool HasPathForms() { return false; }
-  static void Store(const std::string&, RecordOffset, const Record&) { Violation(); }
-  static Extent ExtentIn(const Bytes& bytes, RecordOffset anchor) { return ItemExtent(bytes, anchor); }
+  static Layout LayoutAt(RecordOffset anchor) {
+    return {anchor, std::int64_t{anchor} + brimlo::kItemRecordEnd + 1, {anchor}};
+  }
   static RecordOffset SmallestAnchor() { return 0; }
   static RecordOffset Reach() { return brimlo::kItemRecordEnd + 1; }
-  static std::size_t StoreEnd(RecordOffset anchor, const Record& r) {
-    return static_cast<std::size_t>(anchor) + std::max(r.name.size(), std::size_t{brimlo::kItemRecordEnd + 1});
-  }
   static void Build(brimlo::test::SaveBuilder& builder, RecordOffset anchor, const Record& r) {
-    const brimlo::test::ItemFields f = brimlo::test::FieldsOf(r);
-    builder.Item(static_cast<std::size_t>(anchor), f);
+    builder.Item(static_cast<std::size_t>(anchor), brimlo::test::FieldsOf(r));
   }
   // A name of 32 characters has no zero in its field: it runs on into the
   // class at +32 unless that starts with a zero byte.
@@ -238,113 +192,104 @@ void ItemKind::Change(FuzzedDataProvider& input, Record& r) {
   MaybeChange(input, r.enchantPoints);
   MaybeChange(input, r.long63);
   for (auto& v : r.enchantments) MaybeChange(input, v);
-  // Kept in memory only: a store never writes it.
+  // Kept in memory only: a lay never writes it.
   MaybeChange(input, r.ownerTag);
 }
 
-// Moves the channel's window before a load or store: reads one byte at a
-// position before the anchor (or anywhere), so the record may start in one
-// window and end in the next.
-void MoveWindow(FuzzedDataProvider& input, SaveFile& file, RecordOffset anchor) {
-  if (!input.ConsumeBool()) return;
-  const RecordOffset back = input.ConsumeIntegralInRange<RecordOffset>(-1100, brimlo::kSaveWindowSize + 1100);
-  const RecordOffset at = std::max<RecordOffset>(0, anchor - back);
-  if (at >= file.Size()) return;
-  file.Seek(at);
-  file.ReadByte();
-}
-
 // The file after SaveBuilder writes r at anchor over before: the record's
-// bytes, with the four pattern bytes before the anchor (which a store does
-// not write) as they were.
+// bytes, with the four pattern bytes before the anchor (which a lay does not
+// write) as they were.
 template <typename Kind>
-Bytes BuiltFile(const Bytes& before, RecordOffset anchor, const typename Kind::Record& r) {
+Bytes BuiltFile(const Bytes& before, RecordOffset anchor, const typename Kind::Record& r, std::size_t end) {
   // The builder writes the pattern's four bytes before the anchor, so an
   // anchor nearer the start is built four bytes further on.
   const std::size_t shift = anchor < 4 ? 4 : 0;
-  const std::size_t size = std::max(before.size(), Kind::StoreEnd(anchor, r)) + shift;
+  const std::size_t size = std::max(before.size(), end) + shift;
   brimlo::test::SaveBuilder builder(size);
-  std::copy(before.begin(), before.end(), builder.Data().begin() + shift);
+  std::copy(before.begin(), before.end(), builder.Data().begin() + static_cast<std::ptrdiff_t>(shift));
   try {
     Kind::Build(builder, anchor + static_cast<RecordOffset>(shift), r);
   } catch (const std::out_of_range&) {
-    Violation();  // the size above covers every byte the record's store writes
+    Violation();  // the record's spans cover every byte its lay writes
   }
-  Bytes built(builder.Data().begin() + shift, builder.Data().end());
+  Bytes built(builder.Data().begin() + static_cast<std::ptrdiff_t>(shift), builder.Data().end());
   for (std::int64_t i = std::int64_t{anchor} - 4; i < anchor; ++i) {
-    if (i >= 0) built[i] = i < static_cast<std::int64_t>(before.size()) ? before[i] : 0;
+    if (i >= 0) built[static_cast<std::size_t>(i)] = i < static_cast<std::int64_t>(before.size()) ? before[i] : 0;
   }
   return built;
 }
 
-// Loads the record at anchor from the file on the disk (bytes) through a
-// channel, the path form or a view of the bytes, and checks they agree with
-// each other and with the record's extent. Returns the record, or nothing
-// when it runs past the file.
+// Loads the record at anchor from all the bytes, and from the part of them
+// the input picks, and checks each against the record's layout and the two
+// against each other. Returns the record, or nothing when it runs past the
+// file.
 template <typename Kind>
-std::optional<typename Kind::Record> LoadEveryWay(FuzzedDataProvider& input, const std::string& path,
-                                                  const Bytes& bytes, RecordOffset anchor) {
-  const Extent extent = Kind::ExtentIn(bytes, anchor);
-  const bool complete = extent.end > 0;
-  std::optional<typename Kind::Record> loaded;
-  try {
-    if (input.ConsumeIntegralInRange<int>(0, 3) == 0) {
-      loaded = Kind::Load(path, anchor);
-    } else {
-      SaveFile file{brimlo::SystemHost()};
-      file.Open(path);
-      MoveWindow(input, file, anchor);
-      loaded = Kind::Load(file, anchor);
-      file.Close();
-    }
-  } catch (const RuntimeError& error) {
-    Require(error.code == brimlo::kReadPastEnd);
-  }
-  Require(loaded.has_value() == complete);
-
-  // All the bytes in memory: the same record, or nothing.
+std::optional<typename Kind::Record> LoadBothWays(FuzzedDataProvider& input, const Bytes& bytes, RecordOffset anchor) {
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const Layout layout = Kind::LayoutAt(anchor);
+  bool whole = layout.first >= 0 && layout.end <= size;
+  for (std::int64_t text : layout.texts) whole = whole && TextEnd(bytes, text) >= 0;
   const std::span<const std::uint8_t> all(bytes);
-  Require(Kind::LoadFrom(FileBytes{all, 0}, anchor) == loaded);
-  // Some of them: the record when they hold every byte its load reads.
-  if (!bytes.empty()) {
-    const std::size_t first = input.ConsumeIntegralInRange<std::size_t>(0, bytes.size() - 1);
-    const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, bytes.size() - first);
-    const FileBytes view{all.subspan(first, count), static_cast<RecordOffset>(first)};
-    const bool covered = complete && static_cast<std::int64_t>(first) <= extent.first &&
-                         static_cast<std::int64_t>(first + count) >= extent.end;
-    const auto fromView = Kind::LoadFrom(view, anchor);
-    Require(fromView.has_value() == covered);
-    if (covered) Require(*fromView == *loaded);
+  const std::optional<typename Kind::Record> loaded = Kind::Load(FileBytes{all, 0, true}, anchor, {});
+  Require(loaded.has_value() == whole);
+  if (bytes.empty()) return loaded;
+
+  // Some of the bytes, as a scan's hit has them: whether a zero byte lies
+  // past them is asked, and only from their end on.
+  const auto first = input.ConsumeIntegralInRange<std::int64_t>(0, size - 1);
+  const auto count = input.ConsumeIntegralInRange<std::int64_t>(0, size - first);
+  const std::int64_t end = first + count;
+  const brimlo::ZeroFrom zeroFrom = [&](RecordOffset from) {
+    Require(from == end);
+    return std::find(bytes.begin() + from, bytes.end(), 0) != bytes.end();
+  };
+  const FileBytes view{all.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
+                       static_cast<RecordOffset>(first), end == size};
+  const auto fromView = Kind::Load(view, anchor, zeroFrom);
+  const bool held = whole && first <= layout.first && end >= layout.end;
+  Require(fromView.has_value() == held);
+  bool same = held;
+  for (std::int64_t text : layout.texts) {
+    const std::int64_t zero = TextEnd(bytes, text);
+    same = same && (zero < end || end - text >= kLongestText);
   }
+  if (same) Require(*fromView == *loaded);
   return loaded;
 }
 
-// Stores r at anchor through a channel (or the path form) and checks the
-// file against SaveBuilder's account of the store.
+// Lays r at anchor over before and checks what it wrote: nothing outside
+// the record's spans, and the file as SaveBuilder writes the record.
 template <typename Kind>
-Bytes StoreAndCheck(FuzzedDataProvider& input, const std::string& path, const Bytes& before, RecordOffset anchor,
-                    const typename Kind::Record& r) {
-  try {
-    if (Kind::HasPathForms() && input.ConsumeIntegralInRange<int>(0, 3) == 0) {
-      Kind::Store(path, anchor, r);
-    } else {
-      SaveFile file{brimlo::SystemHost()};
-      file.Open(path);
-      MoveWindow(input, file, anchor);
-      Kind::Store(file, anchor, r);
-      file.Close();
+Bytes LayAndCheck(const Bytes& before, RecordOffset anchor, const typename Kind::Record& r) {
+  std::vector<ByteSpan> spans;
+  Kind::Spans(anchor, r, spans);
+  const ByteSpan hull = brimlo::HullOf(spans);
+  Require(hull.from >= 0 && hull.from <= hull.to);
+  const auto length = static_cast<std::size_t>(hull.to - hull.from);
+  const auto inSpans = [&](RecordOffset at) {
+    return std::any_of(spans.begin(), spans.end(), [at](const ByteSpan& s) { return at >= s.from && at < s.to; });
+  };
+  // Stretches of exactly the hull, so a byte laid past it is a sanitizer's
+  // report; filled with two values, so a byte laid between the spans shows
+  // whatever it is.
+  for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    Bytes laid(length, fill);
+    FileStretch stretch{{laid.data(), laid.size()}, hull.from};
+    Kind::Lay(stretch, anchor, r);
+    for (std::size_t i = 0; i < length; ++i) {
+      if (!inSpans(hull.from + static_cast<RecordOffset>(i))) Require(laid[i] == fill);
     }
-  } catch (const RuntimeError&) {
-    Violation();  // a store at a valid anchor extends the file as it must
   }
-  const Bytes after = ReadWholeFile(path);
-  Require(after == BuiltFile<Kind>(before, anchor, r));
+  Bytes after = before;
+  after.resize(std::max(after.size(), static_cast<std::size_t>(hull.to)), 0);
+  FileStretch stretch{std::span<std::uint8_t>(after).subspan(static_cast<std::size_t>(hull.from), length), hull.from};
+  Kind::Lay(stretch, anchor, r);
+  Require(after == BuiltFile<Kind>(before, anchor, r, static_cast<std::size_t>(hull.to)));
   return after;
 }
 
 template <typename Kind>
 void RunRecord(FuzzedDataProvider& input) {
-  const std::string& path = RecordPath();
   const bool farAnchor = input.ConsumeBool();
   RecordOffset anchor = input.ConsumeIntegralInRange<RecordOffset>(
       Kind::SmallestAnchor(), farAnchor ? kLargestAnchor : Kind::SmallestAnchor() + 2000);
@@ -360,28 +305,27 @@ void RunRecord(FuzzedDataProvider& input) {
   const auto fill = input.ConsumeIntegral<std::uint8_t>();
   const int zeroEvery = input.ConsumeIntegralInRange<int>(1, 600);
   Bytes bytes(static_cast<std::size_t>(size), fill);
-  for (RecordOffset i = zeroEvery - 1; i < size; i += zeroEvery) bytes[i] = 0;
+  for (RecordOffset i = zeroEvery - 1; i < size; i += zeroEvery) bytes[static_cast<std::size_t>(i)] = 0;
   // The record's own bytes from the input, from the start of its lead on.
   const Bytes record = input.ConsumeBytes<std::uint8_t>(
       input.ConsumeIntegralInRange<std::size_t>(0, static_cast<std::size_t>(lead + Kind::Reach() + 300)));
-  const std::size_t recordFirst = static_cast<std::size_t>(anchor - lead);
+  const auto recordFirst = static_cast<std::size_t>(anchor - lead);
   for (std::size_t i = 0; i < record.size() && recordFirst + i < bytes.size(); ++i) bytes[recordFirst + i] = record[i];
-  WriteWholeFile(path, bytes);
 
-  const auto loaded = LoadEveryWay<Kind>(input, path, bytes, anchor);
+  const auto loaded = LoadBothWays<Kind>(input, bytes, anchor);
   if (!loaded) return;
   if (anchor < Kind::SmallestAnchor()) Violation();
 
-  // Stored as loaded: the file with the texts' padding, and it loads the same.
-  Bytes now = StoreAndCheck<Kind>(input, path, bytes, anchor, *loaded);
-  Require(LoadEveryWay<Kind>(input, path, now, anchor) == loaded);
+  // Laid as loaded: the file with the texts' padding, and it loads the same.
+  Bytes now = LayAndCheck<Kind>(bytes, anchor, *loaded);
+  Require(LoadBothWays<Kind>(input, now, anchor) == loaded);
 
-  // Changed fields: stored as SaveBuilder writes them, and loaded back equal
+  // Changed fields: laid as SaveBuilder writes them, and loaded back equal
   // when the texts fit their fields.
   typename Kind::Record changed = *loaded;
   Kind::Change(input, changed);
-  now = StoreAndCheck<Kind>(input, path, now, anchor, changed);
-  const auto reloaded = LoadEveryWay<Kind>(input, path, now, anchor);
+  now = LayAndCheck<Kind>(now, anchor, changed);
+  const auto reloaded = LoadBothWays<Kind>(input, now, anchor);
   if (Kind::TextsFit(changed)) {
     if constexpr (std::is_same_v<typename Kind::Record, ItemRecord>) changed.ownerTag = 0;
     Require(reloaded == changed);

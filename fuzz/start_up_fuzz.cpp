@@ -10,7 +10,6 @@
 // exception is a fault. Keys without a "0" never leave an editor that
 // stores, so the save must then be byte for byte as written; and with backUp
 // off no backup may appear.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +33,7 @@
 namespace brimlo {
 namespace {
 
+using fuzz::OpenDescriptorCount;
 using fuzz::Violated;
 
 constexpr std::size_t kMaxSaveSize = 64 * 1024;
@@ -101,17 +101,6 @@ std::vector<std::uint8_t> MakeSave(std::uint8_t flags, std::uint16_t place, std:
 bool FileExists(const std::string& path) {
   struct stat status{};
   return ::lstat(path.c_str(), &status) == 0;
-}
-
-// The descriptors the process has open: a run must close every file it
-// opened, also when it ends with a runtime error.
-int OpenDescriptorCount() {
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return -1;
-  int count = 0;
-  while (::readdir(fds) != nullptr) ++count;
-  ::closedir(fds);
-  return count;
 }
 
 void RunOne(std::string_view data) {

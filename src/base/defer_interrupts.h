@@ -1,6 +1,5 @@
 #pragma once
 // Keeps a record write whole when the user interrupts or stops the program.
-#include <functional>
 
 namespace brimlo {
 
@@ -28,10 +27,5 @@ class DeferInterrupts {
 /// DeferInterrupts): one that arrived meanwhile takes effect now. Does
 /// nothing when none are kept waiting.
 void ReleaseHeldInterrupts();
-
-/// Runs start, which starts threads: they take no interrupt, which reaches
-/// the thread that started them, as without them. What start throws passes
-/// on.
-void StartThreadsWithoutInterrupts(const std::function<void()>& start);
 
 }  // namespace brimlo

@@ -1,6 +1,6 @@
 #pragma once
-// Where the program meets its system: the arguments it was given, the
-// standard streams it prints on, and the processors it may use.
+// Where the program meets its system: the arguments it was given and the
+// standard streams it prints on.
 #include <string>
 #include <vector>
 
@@ -22,10 +22,5 @@ void PrepareStandardStreams();
 /// UTF-8) as the characters they encode, so a path beyond ASCII reads as
 /// the system gave it.
 void PrintError(const std::string& text);
-
-/// How many processors this process may run on: those of its affinity mask
-/// (as `taskset` or a container sets it), at least 1; where the system does
-/// not tell, the processors the machine has.
-int UsableProcessorCount();
 
 }  // namespace brimlo

@@ -1,24 +1,13 @@
 #include "savefile/character_record.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
-#include "base/defer_interrupts.h"
 #include "savefile/record_fields.h"
 
 namespace brimlo {
 namespace {
-
-// Where the record's fields reach from the anchor on: the class at +588,
-// loaded up to 255 characters long and written back whole.
-constexpr RecordOffset kCharacterRecordReach = 588 + 255 + 1;
-
-// The record's first access is at its anchor and every other one lies
-// within its lead and reach, so a record needs at most two windows: the one
-// its anchor loads, and one more only when a window loaded before it held
-// the anchor but not the locations 216 bytes before it.
-static_assert(kCharacterRecordLead <= kSaveWindowLead);
-static_assert(kCharacterRecordReach <= kSaveWindowReach);
 
 // The record's layout as one walk over its fields, in the order the store
 // writes them; the load walks the same steps with reads in place of writes.
@@ -83,31 +72,33 @@ void WalkCharacterRecord(Access& io, Record& r) {
 
 }  // namespace
 
-CharacterRecord LoadCharacterRecord(SaveFile& file, RecordOffset anchor) {
-  CharacterRecord record;
-  FieldReader reader{file, anchor};
-  WalkCharacterRecord(reader, record);
-  return record;
-}
-
-std::optional<CharacterRecord> LoadCharacterRecordFrom(const FileBytes& view, RecordOffset anchor) {
+std::optional<CharacterRecord> LoadCharacterRecord(const FileBytes& bytes, RecordOffset anchor,
+                                                   const ZeroFrom& zeroFrom) {
   std::optional<CharacterRecord> record(std::in_place);
-  FileBytesReader reader(view, anchor);
+  FileBytesReader reader(bytes, anchor, zeroFrom);
   WalkCharacterRecord(reader, *record);
-  if (reader.pastView) record.reset();
+  if (reader.cut) record.reset();
   return record;
 }
 
-void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record) {
-  const DeferInterrupts wholeRecord;
-  FieldWriter writer(file, anchor);
+void LayCharacterRecord(FileStretch& into, RecordOffset anchor, const CharacterRecord& record) {
+  FileBytesWriter writer(into, anchor);
   WalkCharacterRecord(writer, record);
-  writer.Finish();
 }
 
 void CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record, std::vector<ByteSpan>& into) {
   SpanRecorder recorder{anchor, into};
   WalkCharacterRecord(recorder, record);
+}
+
+// The walk's first bytes are the locations, 216 before the anchor; its
+// last the byte at +612, or the class (at +588, padded to 15 bytes) or the
+// name (at +0, padded to 21) when it is written whole further on.
+ByteSpan CharacterRecordHull(RecordOffset anchor, const CharacterRecord& record, ByteSpan start) {
+  const auto className = static_cast<RecordOffset>(record.className.size());
+  const auto name = static_cast<RecordOffset>(record.name.size());
+  const RecordOffset end = anchor + std::max({613, kCharacterClassOffset + className, name});
+  return {std::min(start.from, anchor - kCharacterRecordLead), std::max(start.to, end)};
 }
 
 }  // namespace brimlo

@@ -62,26 +62,23 @@ inline constexpr RecordOffset kCharacterRecordLead = 216;
 /// Where the class name starts, from the anchor.
 inline constexpr RecordOffset kCharacterClassOffset = 588;
 
-/// Reads every field of the record at anchor from the open file. The layout
-/// is in character_record.cpp, one walk for the load and the store.
-CharacterRecord LoadCharacterRecord(SaveFile& file, RecordOffset anchor);
+/// Reads every field of the record at anchor from bytes of the file in
+/// memory (see FileBytesReader). The layout is in character_record.cpp, one
+/// walk for the load and the store. std::nullopt when a text has no zero
+/// byte before the end of the file.
+std::optional<CharacterRecord> LoadCharacterRecord(const FileBytes& bytes, RecordOffset anchor,
+                                                   const ZeroFrom& zeroFrom = {});
 
-/// The same from bytes of the file held in memory (a scan's view), through
-/// the same walk; std::nullopt when the record runs past them (its texts'
-/// zero bytes among them included), and it must be read from the file.
-std::optional<CharacterRecord> LoadCharacterRecordFrom(const FileBytes& view, RecordOffset anchor);
+/// Lays every field of the record at anchor into the stretch (the name
+/// padded to width 20, the class to width 14).
+void LayCharacterRecord(FileStretch& into, RecordOffset anchor, const CharacterRecord& record);
 
-/// Writes every field of the record at anchor into the open file (the name
-/// padded to width 20, the class to width 14). Signals that end the program
-/// wait until the record is written whole into the channel; its bytes reach
-/// the file when the channel writes them out (at the latest on Close, see
-/// SaveFile), so a caller that must not lose them to an ending signal holds
-/// a DeferInterrupts over the store and the Close, as the Save's store does.
-void StoreCharacterRecord(SaveFile& file, RecordOffset anchor, const CharacterRecord& record);
-
-/// The bytes StoreCharacterRecord writes, as spans in the order it writes
+/// The bytes LayCharacterRecord writes, as spans in the order it writes
 /// them (adjacent ones joined): the fields only, never a byte between them;
 /// appended to into.
 void CharacterRecordSpans(RecordOffset anchor, const CharacterRecord& record, std::vector<ByteSpan>& into);
+
+/// The smallest span holding `start` and every byte LayCharacterRecord writes.
+ByteSpan CharacterRecordHull(RecordOffset anchor, const CharacterRecord& record, ByteSpan start);
 
 }  // namespace brimlo

@@ -1,13 +1,11 @@
 #pragma once
-// FoundRecordList: the records a scan found, in file order, one after
-// another in memory, each kept as loaded (and as edited, once it is).
-#include <algorithm>
+// FoundRecordList: the records a scan found, in file order, each kept as
+// loaded (and as edited, once it is).
 #include <cstdint>
 #include <iterator>
-#include <vector>
+#include <deque>
 #include <utility>
 
-#include "base/large_blocks.h"
 #include "savefile/kept_record.h"
 #include "savefile/save_file.h"
 
@@ -25,39 +23,18 @@ struct FoundRecordNode {
   KeptRecord<Payload> record;
 };
 
-/// The nodes one after another in memory, between a head node (key
+/// The nodes in file order, between a head node (key
 /// kFoundRecordHeadKey) and a tail node (key kFoundRecordTailKey), whose
 /// payloads are never used; the real nodes lie between them in ascending
 /// key order. Ends are told by key. A node's link holds until a record is
-/// inserted: the searches fill the list first, the browsers then walk it.
+/// added: the searches fill the list first, the browsers then walk it.
 template <typename Payload>
 struct FoundRecordList {
   using Node = FoundRecordNode<Payload>;
-  using Nodes = std::vector<Node, LargeBlockAllocator<Node>>;
+  using Nodes = std::deque<Node>;  // grows without moving what it holds
   using Link = typename Nodes::iterator;
   Nodes nodes;
-  /// Where the scan filling the list ends (0: not known): the list then
-  /// grows by what the records so far foretell for the rest of the file.
-  RecordOffset expectedEnd = 0;
 };
-
-/// Makes room in the nodes for one more. Growing by the share of the file
-/// scanned so far (within 2 to 64 times the room there was) mostly makes
-/// room for every record at once, instead of moving a hundred thousand of
-/// them again and again; room never used costs no memory the process
-/// touches.
-template <typename Payload>
-void MakeRoomForFoundRecord(FoundRecordList<Payload>& list, RecordOffset key) {
-  typename FoundRecordList<Payload>::Nodes& nodes = list.nodes;
-  if (nodes.size() < nodes.capacity()) return;
-  constexpr std::size_t kForetellFrom = 256;
-  std::size_t room = 2 * nodes.capacity();
-  if (nodes.size() >= kForetellFrom && list.expectedEnd > key && key > 0) {
-    const auto foretold = static_cast<std::size_t>(static_cast<std::int64_t>(nodes.size()) * list.expectedEnd / key);
-    room = std::clamp(foretold + foretold / 8, room, 64 * nodes.capacity());
-  }
-  nodes.reserve(room);
-}
 
 /// Empties the list down to its head and tail.
 template <typename Payload>
@@ -67,25 +44,13 @@ void InitFoundRecordList(FoundRecordList<Payload>& list) {
   list.nodes.push_back({kFoundRecordTailKey, KeptRecord<Payload>(Payload{})});
 }
 
-/// Adds a node holding key and record just before the first node whose key
-/// is not less than key, so a key already present gets a second node, placed
-/// before the one there. Found from the tail backwards: a scan's hits arrive
-/// in ascending order, so each lands in constant time.
+/// Adds a node holding key and record after every real node: the searches
+/// find records in ascending order.
 template <typename Payload>
-typename FoundRecordList<Payload>::Link InsertFoundRecord(FoundRecordList<Payload>& list, RecordOffset key,
-                                                          Payload record) {
-  MakeRoomForFoundRecord(list, key);
-  if (std::prev(list.nodes.end(), 2)->key < key) {
-    // After every real node: the new one takes the tail's place, and the
-    // tail moves one on.
-    typename FoundRecordList<Payload>::Node tail = std::move(list.nodes.back());
-    list.nodes.back() = {key, KeptRecord<Payload>(std::move(record))};
-    list.nodes.push_back(std::move(tail));
-    return std::prev(list.nodes.end(), 2);
-  }
-  auto before = std::prev(list.nodes.end());  // the tail
-  while (std::prev(before) != list.nodes.begin() && std::prev(before)->key >= key) --before;
-  return list.nodes.insert(before, {key, KeptRecord<Payload>(std::move(record))});
+void AppendFoundRecord(FoundRecordList<Payload>& list, RecordOffset key, Payload record) {
+  typename FoundRecordList<Payload>::Node tail = std::move(list.nodes.back());
+  list.nodes.back() = {key, KeptRecord<Payload>(std::move(record))};
+  list.nodes.push_back(std::move(tail));
 }
 
 /// The first real node (the tail when the list is empty).

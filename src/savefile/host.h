@@ -10,7 +10,6 @@
 #include <sys/types.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,44 +43,24 @@ struct FileStatus {
   std::int64_t modifiedNanoseconds = 0;
 };
 
-/// One stretch of a file in a batch of reads or writes: count bytes at
-/// offset, read into or written from bytes.
-struct FileSpan {
-  std::uint8_t* bytes;
-  std::size_t count;
-  std::int64_t offset;
-};
-
-/// How far a batch of spans got: the first `whole` spans were read or
-/// written whole. When that is short of the batch, the next span stopped
-/// after `done` of its bytes, with errno `error`; error 0 means the file
-/// ended (a read) or the disk took no byte (a write).
-struct SpansDone {
-  std::size_t whole = 0;
-  std::size_t done = 0;
-  int error = 0;
-};
-
 /// The calls, with the POSIX functions' meanings and results (-1 and errno
-/// on failure), on descriptors the host numbers. pread may be called from
-/// the scan's threads at once.
+/// on failure), on descriptors the host numbers.
 struct Host {
   std::function<int(const char* path, OpenFor purpose)> open;
   std::function<int(int fd, FileStatus& status)> fstat;
   std::function<int(const char* path, FileStatus& status)> stat;
   std::function<ssize_t(int fd, void* buffer, size_t count, std::int64_t offset)> pread;
   std::function<ssize_t(int fd, const void* buffer, size_t count, std::int64_t offset)> pwrite;
-  std::function<ssize_t(int fd, void* buffer, size_t count)> read;
-  std::function<ssize_t(int fd, const void* buffer, size_t count)> write;
   /// Flushes a file's writes to the disk; for a directory, the names made
   /// and renamed in it (where the host can: a no-op success where not).
   std::function<int(int fd)> fsync;
   std::function<int(int fd)> close;
   /// Renames a file of a directory over another of its names, replacing it.
   std::function<int(int fromDirectory, const char* from, int toDirectory, const char* to)> renameat;
-  /// mkstemp in a directory: name ends in "XXXXXX", which becomes the
-  /// name's unique end; the new file is created there, read-write for its
-  /// owner only, and its descriptor returned.
+  /// mkstemp in a directory: name ends in "XXXXXX", which becomes six of
+  /// the letters A-Z, a-z and digits, the name's unique end; the new file
+  /// is created there, read-write for its owner only, and its descriptor
+  /// returned.
   std::function<int(int directory, std::string& name)> mkstempat;
   /// Gives a file the permission bits of another (a no-op where the host has none).
   std::function<int(int fd, std::uint32_t permissions)> fchmod;
@@ -89,28 +68,7 @@ struct Host {
   /// The names of the entries of the directory at path, "." and ".." among
   /// them, in the order the host lists them; 0, or -1 and errno.
   std::function<int(const char* path, std::vector<std::string>& names)> readDirectory;
-  /// Optional: a batch of many reads (writes) at once, each span read
-  /// (written) as pread (pwrite) would, in turn, stopping at the first that
-  /// fails. A host that leaves them empty has its batches made of its own
-  /// pread and pwrite calls.
-  std::function<SpansDone(int fd, const FileSpan* spans, std::size_t count)> preadSpans;
-  std::function<SpansDone(int fd, const FileSpan* spans, std::size_t count)> pwriteSpans;
-  /// Optional: copies up to count bytes of `from`, from its byte fromOffset
-  /// on, to `to` at its file position (which moves on), inside the system
-  /// (copy_file_range: no trip through the program, or a shared extent where
-  /// the file system has them). Returns the bytes copied, 0 at the end of
-  /// `from`, or -1 and errno; ENOSYS, EXDEV, EINVAL or EOPNOTSUPP before any
-  /// byte is copied mean the system cannot copy these files so. A host that
-  /// leaves it empty has its copies made of its own pread and write calls.
-  std::function<ssize_t(int from, std::int64_t fromOffset, int to, std::size_t count)> copyRange;
 };
-
-/// Reads (writes) the spans, in order: a batch of many through the host's
-/// batch call when it has one, else each span through its pread (pwrite),
-/// again after an interrupted call and on after a short one. A read that
-/// reaches the end of the file stops there.
-SpansDone ReadSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
-SpansDone WriteSpans(const Host& host, int fd, const FileSpan* spans, std::size_t count);
 
 /// A host call made again while a signal interrupts it (it fails with
 /// EINTR): its first other result, with errno as that call left it. The
@@ -127,14 +85,5 @@ auto Retried(Call call) -> decltype(call()) {
 
 /// The calls of the system the program is built for (see platform/).
 const Host& SystemHost();
-
-/// One read or write of a span's bytes at an offset, with pread's or
-/// pwrite's meaning.
-using SingleCall = std::function<ssize_t(int fd, std::uint8_t* bytes, size_t count, std::int64_t offset)>;
-
-/// Each span in turn through the single call, again after an interrupted
-/// call and on after a short one, stopping at the first that fails or, for
-/// a read, at the end of the file.
-SpansDone EachSpan(const SingleCall& call, int fd, const FileSpan* spans, std::size_t count);
 
 }  // namespace brimlo

@@ -12,14 +12,6 @@
 namespace brimlo {
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // A failure that means nothing has the name: a missing entry, or a file
 // where a directory on the way should be.
@@ -47,13 +39,24 @@ struct ClosedOnExit {
 
 }  // namespace
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 std::string ReadSaveName(const Host& host, const std::string& path) {
   FileStatus st;
   const ClosedOnExit closer{host, OpenRegularFile(host, path, OpenFor::kReading, st)};
   std::string name;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = Retried([&] { return host.read(closer.fd, buffer, sizeof buffer); });
+    const ssize_t got = Retried([&] {
+      return host.pread(closer.fd, buffer, sizeof buffer, static_cast<std::int64_t>(name.size()));
+    });
     if (got < 0) {
       const int error = errno;
       FailAtFile(HostErrorCode(HostOperation::kRead, error), "ReadByte", path, static_cast<std::int64_t>(name.size()),
@@ -87,27 +90,32 @@ std::string GivenGameDirectory(const Host& host, const std::string& argument) {
   return directory;
 }
 
-std::string ResolveEntry(const Host& host, const std::string& directory, std::string_view name) {
+std::vector<std::string> DirectoryNames(const Host& host, const std::string& directory) {
   const std::string listed = directory.empty() ? "." : directory;
   std::vector<std::string> names;
   if (Retried([&] { return host.readDirectory(listed.c_str(), names); }) != 0) {
     const int error = errno;
-    // No such directory: the entry keeps its own name, and is missing too.
+    // No such directory: its entries keep their own names, and are missing too.
     if (!NamesNothing(error)) {
       FailAtFile(HostErrorCode(HostOperation::kOpen, error), "ReadDirectory", listed, 0, HostErrorText(error));
     }
     names.clear();
   }
+  return names;
+}
+
+std::string EntryNamed(const std::vector<std::string>& names, std::string_view name) {
   std::string found;
   for (const std::string& entryName : names) {
     if (!SameIgnoringCase(entryName, name)) continue;
-    if (entryName == name) {
-      found = entryName;
-      break;
-    }
+    if (entryName == name) return entryName;
     if (found.empty() || entryName < found) found = entryName;
   }
-  return directory + (found.empty() ? std::string(name) : found);
+  return found.empty() ? std::string(name) : found;
+}
+
+std::string ResolveEntry(const Host& host, const std::string& directory, std::string_view name) {
+  return directory + EntryNamed(DirectoryNames(host, directory), name);
 }
 
 std::string SlotFilePath(const Host& host, const std::string& gameDirectory, int slot, std::string_view fileName) {

@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "savefile/host.h"
 
 namespace brimlo {
+
+/// Whether two names are the same but for the case of A-Z.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 /// A game directory given on the command line as a host path ending in '/'
 /// (a relative one stays relative to the current directory; on Windows one
@@ -19,11 +23,17 @@ namespace brimlo {
 /// of its stat with its code; both at "Open of the game directory "DIR" (...)".
 std::string GivenGameDirectory(const Host& host, const std::string& argument);
 
-/// directory + the entry named `name`, matched without regard to case
-/// ("SAVE2", "save2" and "Save2" all match "save2"). An exact match wins,
-/// then the first match in byte order; with no match, or no such directory,
-/// directory + name. A directory that cannot be read fails at
-/// "ReadDirectory of "DIR", byte 0 (...)".
+/// The names of the entries of the directory ("" for the current one),
+/// none when there is no such directory. A directory that cannot be read
+/// fails at "ReadDirectory of "DIR", byte 0 (...)".
+std::vector<std::string> DirectoryNames(const Host& host, const std::string& directory);
+
+/// Of the names, the one that is `name` without regard to case ("SAVE2",
+/// "save2" and "Save2" all match "save2"): an exact match wins, then the
+/// first match in byte order; with no match, name itself.
+std::string EntryNamed(const std::vector<std::string>& names, std::string_view name);
+
+/// directory + the entry named `name` among the directory's names.
 std::string ResolveEntry(const Host& host, const std::string& directory, std::string_view name);
 
 /// The path of a file in slot directory "save<slot>" (slot 0 to 5), each

@@ -1,8 +1,9 @@
 #include "savefile/item_record.h"
 
+#include <algorithm>
+
 #include <utility>
 
-#include "base/defer_interrupts.h"
 #include "savefile/record_fields.h"
 
 namespace brimlo {
@@ -42,31 +43,29 @@ void WalkItemRecord(Access& io, Record& r) {
 
 }  // namespace
 
-ItemRecord LoadItemRecord(SaveFile& file, RecordOffset anchor) {
-  ItemRecord record;
-  FieldReader reader{file, anchor};
-  WalkItemRecord(reader, record);
-  return record;
-}
-
-std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset anchor) {
+std::optional<ItemRecord> LoadItemRecord(const FileBytes& bytes, RecordOffset anchor, const ZeroFrom& zeroFrom) {
   std::optional<ItemRecord> record(std::in_place);
-  FileBytesReader reader(view, anchor);
+  FileBytesReader reader(bytes, anchor, zeroFrom);
   WalkItemRecord(reader, *record);
-  if (reader.pastView) record.reset();
+  if (reader.cut) record.reset();
   return record;
 }
 
-void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& record) {
-  const DeferInterrupts wholeRecord;
-  FieldWriter writer(file, anchor);
-  WalkItemRecord(writer, std::as_const(record));
-  writer.Finish();
+void LayItemRecord(FileStretch& into, RecordOffset anchor, const ItemRecord& record) {
+  FileBytesWriter writer(into, anchor);
+  WalkItemRecord(writer, record);
 }
 
 void ItemRecordSpans(RecordOffset anchor, const ItemRecord& record, std::vector<ByteSpan>& into) {
   SpanRecorder recorder{anchor, into};
   WalkItemRecord(recorder, record);
+}
+
+// The fields from +32 to +106 are written whatever they hold; before them
+// the name, padded to 33 bytes, or written whole when it is longer.
+ByteSpan ItemRecordHull(RecordOffset anchor, const ItemRecord& record, ByteSpan start) {
+  const auto name = static_cast<RecordOffset>(record.name.size());
+  return {std::min(start.from, anchor), std::max(start.to, anchor + std::max(kItemRecordEnd + 1, name))};
 }
 
 }  // namespace brimlo

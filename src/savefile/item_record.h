@@ -55,22 +55,20 @@ struct ItemRecord {
 /// The last byte of an item record, from its anchor.
 inline constexpr RecordOffset kItemRecordEnd = 106;
 
-/// Reads every field of the item at anchor from the open file; ownerTag is
-/// left 0 for the caller to set.
-ItemRecord LoadItemRecord(SaveFile& file, RecordOffset anchor);
+/// Reads every field of the item at anchor from bytes of the file in
+/// memory (see FileBytesReader); ownerTag is left 0 for the caller to set.
+/// std::nullopt when the name has no zero byte before the end of the file.
+std::optional<ItemRecord> LoadItemRecord(const FileBytes& bytes, RecordOffset anchor, const ZeroFrom& zeroFrom = {});
 
-/// The same from bytes of the file held in memory (a scan's view), through
-/// the same walk; std::nullopt when the record runs past them (its name's
-/// zero byte among them included), and it must be read from the file.
-std::optional<ItemRecord> LoadItemRecordFrom(const FileBytes& view, RecordOffset anchor);
+/// Lays the name padded with zeros over the 32-byte field, then every field
+/// from +32 to +106, into the stretch.
+void LayItemRecord(FileStretch& into, RecordOffset anchor, const ItemRecord& record);
 
-/// Writes the name padded with zeros over the 32-byte field, then every
-/// field from +32 to +106, into the open file. Signals that end the program
-/// wait until the record is written whole.
-void StoreItemRecord(SaveFile& file, RecordOffset anchor, const ItemRecord& record);
-
-/// The bytes StoreItemRecord writes, as spans (adjacent ones joined),
+/// The bytes LayItemRecord writes, as spans (adjacent ones joined),
 /// appended to into.
 void ItemRecordSpans(RecordOffset anchor, const ItemRecord& record, std::vector<ByteSpan>& into);
+
+/// The smallest span holding `start` and every byte LayItemRecord writes.
+ByteSpan ItemRecordHull(RecordOffset anchor, const ItemRecord& record, ByteSpan start);
 
 }  // namespace brimlo

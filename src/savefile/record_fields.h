@@ -1,6 +1,6 @@
 #pragma once
-// The record field walker: one walk over a record's fields serves both its
-// load and its store.
+// The record field walker: one walk over a record's fields serves its
+// load, its store and the bytes it covers.
 //
 // A record's layout is written once, as a function template over the access
 // and the record:
@@ -14,17 +14,16 @@
 //     ...
 //   }
 //
-// The load walks it with a FieldReader over a non-const record, the store
-// with a FieldWriter over a const one (std::as_const), so both take the same
-// steps in the same order and a reader can check the one against the other.
-// A scan's load at a hit walks it with a FileBytesReader over the bytes the
-// scan already holds, and falls back on the FieldReader only when the record
-// runs past them. Offsets are from the record's anchor; each Seek is
+// The load walks it with a FileBytesReader over a non-const record, the
+// store with a FileBytesWriter over a const one (std::as_const), and a
+// SpanRecorder tells which bytes the store writes; all take the same steps
+// in the same order. Offsets are from the record's anchor; each Seek is
 // absolute.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,43 +34,34 @@
 
 namespace brimlo {
 
-/// Reads each field from the open file, at anchor + the offset last sought.
-struct FieldReader {
-  SaveFile& file;
-  RecordOffset anchor;
-
-  void Seek(RecordOffset offset) { file.Seek(anchor + offset); }
-  /// A zero-terminated text as SaveFile::ReadText reads it; width is the
-  /// store's.
-  void Text(std::string& text, int /*width*/) { text = file.ReadText(); }
-  void Text(RecordText& text, int /*width*/) { text = file.ReadText(); }
-  void Long(std::int32_t& value) { value = file.ReadLong(); }
-  void Word(std::int16_t& value) { value = static_cast<std::int16_t>(file.ReadWord()); }
-  void Word(std::uint16_t& value) { value = file.ReadWord(); }
-  void Byte(std::uint8_t& value) { value = file.ReadByte(); }
-};
-
 /// Bytes of a file held in memory: bytes[i] is the byte at position first + i.
+/// toEnd: they run to the end of the file.
 struct FileBytes {
   std::span<const std::uint8_t> bytes;
   RecordOffset first = 0;
+  bool toEnd = false;
 };
 
+/// Tells whether some byte of the file at or after a position is zero: for
+/// a text whose zero byte lies past the bytes in memory.
+using ZeroFrom = std::function<bool(RecordOffset from)>;
+
 /// Reads each field from bytes in memory, at anchor + the offset last
-/// sought, giving what a FieldReader on the file would give. A field that
-/// lies outside the bytes, or a text whose zero byte is not among them, sets
-/// pastView and reads as 0 (a text as empty); the record is then not
-/// complete and must be read from the file, if at all.
+/// sought. A text is read as the game's own reader takes it: its first byte
+/// whatever it is, then bytes up to a zero byte, of which at most 255
+/// characters are kept. A text with no zero byte before the end of the
+/// file, or a field outside the bytes, sets cut: the record is no whole
+/// record. A text whose zero lies past the bytes is asked of zeroFrom; the
+/// bytes must then hold its first 255 characters.
 struct FileBytesReader {
-  FileBytesReader(const FileBytes& bytes, RecordOffset recordAnchor) : view(bytes), anchor(recordAnchor) {}
+  FileBytesReader(const FileBytes& bytes, RecordOffset recordAnchor, const ZeroFrom& zeroFrom)
+      : view(bytes), anchor(recordAnchor), zeroFrom_(zeroFrom) {}
 
   const FileBytes& view;
   RecordOffset anchor;
-  bool pastView = false;
+  bool cut = false;
 
   void Seek(RecordOffset offset) { at_ = std::int64_t{anchor} + offset - view.first; }
-  /// As SaveFile::ReadText: the first byte whatever it is, then bytes up to
-  /// a zero byte (consumed); at most 255 characters kept.
   void Text(std::string& text, int /*width*/) { text = TakeText(); }
   void Text(RecordText& text, int /*width*/) { text = TakeText(); }
   void Long(std::int32_t& value) {
@@ -90,20 +80,23 @@ struct FileBytesReader {
   void Byte(std::uint8_t& value) { value = *Take(1); }
 
  private:
-  // The text at the position, as SaveFile::ReadText reads it, or an empty
-  // one when its zero byte is not in the view.
   std::string_view TakeText() {
     const auto size = static_cast<std::int64_t>(view.bytes.size());
-    if (at_ >= 0 && at_ + 1 < size) {
-      const std::uint8_t* first = view.bytes.data() + at_;
-      if (const void* zero = std::memchr(first + 1, 0, static_cast<std::size_t>(size - at_ - 1))) {
-        const std::int64_t length = static_cast<const std::uint8_t*>(zero) - first;
-        at_ += length + 1;
-        return {reinterpret_cast<const char*>(first), static_cast<std::size_t>(std::min<std::int64_t>(length, 255))};
-      }
+    if (at_ < 0 || at_ >= size) {
+      cut = true;
+      return {};
     }
-    pastView = true;
-    return {};
+    const std::uint8_t* first = view.bytes.data() + at_;
+    const auto left = static_cast<std::size_t>(size - at_);
+    std::size_t length = left;
+    if (const void* zero = std::memchr(first + 1, 0, left - 1)) {
+      length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - first);
+    } else if (view.toEnd || !zeroFrom_ || !zeroFrom_(view.first + static_cast<RecordOffset>(size))) {
+      cut = true;
+      return {};
+    }
+    at_ += static_cast<std::int64_t>(length) + 1;
+    return {reinterpret_cast<const char*>(first), std::min<std::size_t>(length, 255)};
   }
 
   // The count bytes from the position on, or zeros when they are not all
@@ -113,130 +106,63 @@ struct FileBytesReader {
     const std::int64_t from = at_;
     at_ += count;
     if (from < 0 || from > static_cast<std::int64_t>(view.bytes.size()) - count) {
-      pastView = true;
+      cut = true;
       return kZeros;
     }
     return view.bytes.data() + from;
   }
 
+  const ZeroFrom& zeroFrom_;
   std::int64_t at_ = 0;  // index in view.bytes of the next byte read
 };
 
-/// How far before and after its anchor a record's store may write: every
-/// record lies within 1 KiB of its anchor either way, and a text may run
-/// 255 characters past its field.
-inline constexpr RecordOffset kRecordReachBefore = 1024;
-inline constexpr RecordOffset kRecordReachAfter = 1024 + 256;
+/// Bytes of a file held in memory to be written: bytes[i] is the byte at
+/// position first + i.
+struct FileStretch {
+  std::span<std::uint8_t> bytes;
+  RecordOffset first = 0;
+};
 
-/// Writes each field at anchor + the offset last sought: the fields are laid
-/// out in memory first, each byte as the last field written there leaves
-/// it, and Finish writes each run of adjacent field bytes into the open file
-/// with one call, in file order. A field reaching outside the stretch laid
-/// out goes to the file at once, after what was laid out so far.
-class FieldWriter {
- public:
-  FieldWriter(SaveFile& file, RecordOffset anchor) : file_(file), anchor_(anchor) {}
+/// Lays each field into a stretch of the file in memory, at anchor + the
+/// offset last sought, each byte as the last field written there leaves it.
+/// The stretch holds every byte the record's store writes (its spans, see
+/// SpanRecorder).
+struct FileBytesWriter {
+  FileBytesWriter(FileStretch& stretch, RecordOffset recordAnchor) : into(stretch), anchor(recordAnchor) {}
 
-  void Seek(RecordOffset offset) { at_ = offset; }
-  /// The text, then zeros up to width + 1 bytes (SaveFile::WriteText).
+  FileStretch& into;
+  RecordOffset anchor;
+
+  void Seek(RecordOffset offset) { at_ = anchor + offset - into.first; }
+  /// The text, then zeros up to width + 1 bytes; a text longer than width
+  /// is written whole with no zero after it.
   void Text(std::string_view text, int width) {
-    const auto padded = std::max<std::int64_t>(static_cast<std::int64_t>(text.size()), std::int64_t{width} + 1);
-    if (std::uint8_t* bytes = Lay(padded)) {
-      std::memcpy(bytes, text.data(), text.size());
-      std::memset(bytes + text.size(), 0, static_cast<std::size_t>(padded) - text.size());
-      return;
-    }
-    file_.Seek(anchor_ + at_);
-    file_.WriteText(text, width);
-    at_ += static_cast<RecordOffset>(padded);
+    const auto padded = std::max<std::size_t>(text.size(), static_cast<std::size_t>(width) + 1);
+    std::uint8_t* bytes = Lay(padded);
+    std::memcpy(bytes, text.data(), text.size());
+    std::memset(bytes + text.size(), 0, padded - text.size());
   }
   void Long(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    if (std::uint8_t* bytes = Lay(4)) {
-      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-      return;
-    }
-    file_.Seek(anchor_ + at_);
-    file_.WriteLong(value);
-    at_ += 4;
+    std::uint8_t* bytes = Lay(4);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
   }
   void Word(std::int16_t value) { Word(static_cast<std::uint16_t>(value)); }
   void Word(std::uint16_t value) {
-    if (std::uint8_t* bytes = Lay(2)) {
-      bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
-      bytes[1] = static_cast<std::uint8_t>(value >> 8);
-      return;
-    }
-    file_.Seek(anchor_ + at_);
-    file_.WriteWord(value);
-    at_ += 2;
+    std::uint8_t* bytes = Lay(2);
+    bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(value >> 8);
   }
-  void Byte(std::uint8_t value) {
-    if (std::uint8_t* bytes = Lay(1)) {
-      bytes[0] = value;
-      return;
-    }
-    file_.Seek(anchor_ + at_);
-    file_.WriteByte(value);
-    at_ += 1;
-  }
-
-  /// Writes what was laid out: its stretches in file order, those that
-  /// meet or overlap as one.
-  void Finish() {
-    std::sort(laid_, laid_ + laidCount_, [](const Laid& x, const Laid& y) { return x.from < y.from; });
-    for (std::size_t i = 0; i < laidCount_;) {
-      std::int32_t to = laid_[i].to;
-      std::size_t next = i + 1;
-      for (; next < laidCount_ && laid_[next].from <= to; ++next) to = std::max(to, laid_[next].to);
-      file_.Seek(anchor_ + kFirst + laid_[i].from);
-      file_.WriteBytes(image_ + laid_[i].from, to - laid_[i].from);
-      i = next;
-    }
-    laidCount_ = 0;
-  }
+  void Byte(std::uint8_t value) { *Lay(1) = value; }
 
  private:
-  // The stretch laid out in memory, from its first offset: every record's
-  // reach.
-  static constexpr RecordOffset kFirst = -kRecordReachBefore;
-  static constexpr auto kLength = static_cast<std::int64_t>(kRecordReachBefore + kRecordReachAfter);
-  // The stretches of the image laid out, as indexes into it; a field that
-  // meets or lies in the last one joins it.
-  struct Laid {
-    std::int32_t from;
-    std::int32_t to;
-  };
-  static constexpr std::size_t kMostLaid = 64;
-
-  // The bytes in memory for count bytes at the offset sought, noted as laid
-  // out, or null (after sending what was laid out) when they do not all
-  // lie in the stretch.
-  std::uint8_t* Lay(std::int64_t count) {
-    const std::int64_t from = std::int64_t{at_} - kFirst;
-    if (from < 0 || from + count > kLength || anchor_ + std::int64_t{at_} < 0) {
-      Finish();
-      return nullptr;
-    }
-    const auto start = static_cast<std::int32_t>(from);
-    const auto end = static_cast<std::int32_t>(from + count);
-    Laid* last = laidCount_ > 0 ? &laid_[laidCount_ - 1] : nullptr;
-    if (last != nullptr && start >= last->from && start <= last->to) {
-      last->to = std::max(last->to, end);
-    } else {
-      if (laidCount_ == kMostLaid) Finish();
-      laid_[laidCount_++] = {start, end};
-    }
+  std::uint8_t* Lay(std::size_t count) {
+    std::uint8_t* bytes = into.bytes.subspan(static_cast<std::size_t>(at_), count).data();
     at_ += static_cast<RecordOffset>(count);
-    return image_ + from;
+    return bytes;
   }
 
-  SaveFile& file_;
-  RecordOffset anchor_;
-  RecordOffset at_ = 0;
-  Laid laid_[kMostLaid];
-  std::size_t laidCount_ = 0;
-  std::uint8_t image_[kLength];
+  RecordOffset at_ = 0;  // index in into.bytes of the next byte written
 };
 
 /// The bytes from `from` up to but not including `to`.
@@ -258,7 +184,6 @@ struct SpanRecorder {
   std::vector<ByteSpan>& spans;
 
   void Seek(RecordOffset offset) { at_ = anchor + offset; }
-  /// The text, then zeros up to width + 1 bytes (SaveFile::WriteText).
   void Text(std::string_view text, int width) {
     Take(std::max<RecordOffset>(static_cast<RecordOffset>(text.size()), width + 1));
   }
@@ -281,5 +206,12 @@ struct SpanRecorder {
   std::size_t first_;  // the record's first span, once it has one
   RecordOffset at_ = 0;
 };
+
+/// The smallest span that holds every one of spans.
+inline ByteSpan HullOf(const std::vector<ByteSpan>& spans) {
+  ByteSpan hull = spans.front();
+  for (const ByteSpan& span : spans) hull = {std::min(hull.from, span.from), std::max(hull.to, span.to)};
+  return hull;
+}
 
 }  // namespace brimlo

@@ -2,248 +2,222 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <utility>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "base/runtime_error.h"
-#include "base/system_edges.h"
-#include "base/defer_interrupts.h"
+
+// The vector path needs AVX2, which the program is not built for: it is
+// compiled for it alone and run only where the processor has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRIMLO_AVX2_SCAN 1
+#include <immintrin.h>
+#define BRIMLO_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace brimlo {
 namespace {
 
+// Trigger positions a scan examines at a time, each block read with the
+// bytes around it that its hits' loads need.
+constexpr RecordOffset kBlockSize = 1024 * 1024;
+constexpr RecordOffset kLead = 1024;
+constexpr RecordOffset kReach = 4096;
 constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
-static_assert(kScanViewReach >= kRecordPatternLength - 1, "the pattern bytes of a block's last position lie in its reach");
+static_assert(kReach >= kRecordPatternLength - 1, "the pattern bytes of a block's last position lie in its reach");
 
-// Scans ranges of the file into the slots of a ScanWork: each block of a
-// range is read with the view's lead before it and its reach after it, so
-// every hit's view lies in the buffer, and so do the pattern bytes of the
-// block's last positions. The bound keeps every byte a position's test
-// reads inside the file; the kernel's reads past them land in the reach or
-// in the buffer's tail, whatever they hold.
-class RangeScanner {
- public:
-  RangeScanner(const SaveFile& file, std::span<const RecordPattern> patterns, ScanWork& work,
-               const ScanOptions& options, RecordOffset size, RecordOffset bound)
-      : file_(file), patterns_(patterns), work_(work), options_(options), size_(size), bound_(bound),
-        buffer_(static_cast<std::size_t>(kScanViewLead) + static_cast<std::size_t>(options.blockSize) +
-                static_cast<std::size_t>(kScanViewReach) + kKernelOverread),
-        positions_(static_cast<std::size_t>(options.blockSize) / 4 + 1) {}
-
-  void Scan(std::int64_t range, int slot) {
-    const std::int64_t blockSize = options_.blockSize;
-    const std::int64_t first = range * options_.blocksPerRange;
-    for (std::int64_t block = first; block < first + options_.blocksPerRange; ++block) {
-      const std::int64_t start = block * blockSize;
-      if (start > bound_) break;
-      ScanBlock(start, slot);
-    }
-  }
-
- private:
-  void ScanBlock(std::int64_t start, int slot) {
-    const std::int64_t bufferStart = std::max<std::int64_t>(0, start - kScanViewLead);
-    const auto wanted = static_cast<std::int32_t>(
-        std::min<std::int64_t>(start - bufferStart + options_.blockSize + kScanViewReach, size_ - bufferStart));
-    const std::int32_t got =
-        file_.ReadShared(static_cast<RecordOffset>(bufferStart), buffer_.data(), wanted);
-    // Positions start .. end - 1 of this block are trigger positions to examine.
-    const std::int64_t end = std::min<std::int64_t>(bound_, start + options_.blockSize - 1) + 1;
-    if (got - (start - bufferStart) < end - start + kRecordPatternLength - 1) {
-      FailRuntime(kReadPastEnd, "ReadBlock of \"" + PrintableText(file_.Path()) + "\", byte " +
-                                    std::to_string(bufferStart + got) + " (file shrank during the scan)");
-    }
-    const std::uint8_t* const held = buffer_.data();
-    const std::uint8_t* const heldEnd = held + got;
-    const std::uint8_t* const base = held + (start - bufferStart);
-    // Each pattern in turn over the block while it is in the cache, each up
-    // to its own bound.
-    const std::uint32_t finished = work_.finishedKinds.load(std::memory_order_relaxed);
-    for (std::size_t kind = 0; kind < patterns_.size(); ++kind) {
-      if ((finished >> kind) & 1U) continue;
-      const std::int64_t kindEnd = std::min<std::int64_t>(BoundOf(patterns_[kind], static_cast<RecordOffset>(size_)), end - 1) + 1;
-      if (kindEnd <= start) continue;
-      const std::size_t count = FindPatternPositions(options_.kernel, patterns_[kind], base,
-                                                     static_cast<std::size_t>(kindEnd - start), positions_.data());
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* at = base + positions_[i];
-        const std::uint8_t* viewStart = at - std::min<std::ptrdiff_t>(at - held, kScanViewLead);
-        const std::uint8_t* viewEnd = at + std::min<std::ptrdiff_t>(heldEnd - at, kScanViewReach);
-        const FileBytes view{{viewStart, viewEnd}, static_cast<RecordOffset>(bufferStart + (viewStart - held))};
-        work_.found(slot, static_cast<int>(kind), static_cast<RecordOffset>(start + positions_[i]), *at, view);
-      }
-    }
-  }
-
-  const SaveFile& file_;
-  std::span<const RecordPattern> patterns_;
-  ScanWork& work_;
-  const ScanOptions& options_;
-  const std::int64_t size_;
-  const std::int64_t bound_;
-  std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint32_t> positions_;
-};
-
-// The ranges handed to the scan's threads and back, in order. A thread takes
-// the next range once its slot is free (the range slotCount before it was
-// delivered), so at most slotCount ranges are held at once.
-struct RangeHandOff {
-  std::mutex lock;
-  std::condition_variable rangeFree;   // a worker may take a range, or must stop
-  std::condition_variable rangeReady;  // a range was scanned
-  std::int64_t nextRange = 0;
-  std::int64_t delivered = 0;
-  bool stop = false;
-  std::vector<char> ready;                    // per slot
-  std::vector<std::exception_ptr> failures;   // per slot, with ready
-};
-
-// The scan's threads (thread i scans with scanRange(i, range, slot)): started so that an interrupt
-// (Ctrl-C) is taken by the thread that runs the scan, as without them; told
-// to stop and joined on every way out of the scan.
-class ScanThreads {
- public:
-  ScanThreads(RangeHandOff& handOff, int count, std::int64_t ranges, int slotCount,
-              const std::function<void(int, std::int64_t, int)>& scanRange)
-      : handOff_(handOff) {
-    try {
-      StartThreadsWithoutInterrupts([&] {
-        for (int i = 0; i < count; ++i) {
-          threads_.emplace_back([&handOff, ranges, slotCount, &scanRange, i] {
-            std::unique_lock<std::mutex> hold(handOff.lock);
-            for (;;) {
-              handOff.rangeFree.wait(hold, [&] {
-                return handOff.stop || handOff.nextRange >= ranges || handOff.nextRange < handOff.delivered + slotCount;
-              });
-              if (handOff.stop || handOff.nextRange >= ranges) return;
-              const std::int64_t range = handOff.nextRange++;
-              const int slot = static_cast<int>(range % slotCount);
-              hold.unlock();
-              std::exception_ptr failure;
-              try {
-                scanRange(i, range, slot);
-              } catch (...) {
-                failure = std::current_exception();
-              }
-              hold.lock();
-              handOff.failures[static_cast<std::size_t>(slot)] = failure;
-              handOff.ready[static_cast<std::size_t>(slot)] = 1;
-              handOff.rangeReady.notify_all();
-            }
-          });
-        }
-      });
-    } catch (...) {
-      Stop();
-      throw;
-    }
-  }
-  ~ScanThreads() { Stop(); }
-  ScanThreads(const ScanThreads&) = delete;
-  ScanThreads& operator=(const ScanThreads&) = delete;
-
- private:
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> hold(handOff_.lock);
-      handOff_.stop = true;
-    }
-    handOff_.rangeFree.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
-
-  RangeHandOff& handOff_;
-  std::vector<std::thread> threads_;
-};
-
-int ThreadCount(const ScanOptions& options, std::int64_t ranges) {
-  int threads = options.threads;
-  if (threads <= 0) {
-    threads = std::clamp(UsableProcessorCount(), 1, kScanMaxThreads);
-  }
-  return static_cast<int>(std::min<std::int64_t>(threads, ranges));
+// The kind whose trigger byte this is; every trigger byte is one kind's.
+RecordKind KindOfTrigger(std::uint8_t trigger) {
+  if (trigger == kItemPattern.triggers[0] || trigger == kItemPattern.triggers[1]) return RecordKind::kItem;
+  if (trigger == kMonsterPattern.triggers[0]) return RecordKind::kMonster;
+  return RecordKind::kPlayer;
 }
+
+bool MatchesAnyPattern(const std::uint8_t* bytes) {
+  return MatchesRecordPattern(kPlayerPattern, bytes) || MatchesRecordPattern(kItemPattern, bytes) ||
+         MatchesRecordPattern(kMonsterPattern, bytes);
+}
+
+// Whether a zero byte lies at or after a position, for texts that run past
+// the bytes a hit was given: read a block at a time, the last zero found
+// kept, so questions in ascending order read the file about once in all.
+class ZeroFinder {
+ public:
+  explicit ZeroFinder(SaveFile& file) : file_(file) {}
+  bool From(RecordOffset at) {
+    if (knownZero_ >= at) return true;
+    if (noZeroFrom_ >= 0 && at >= noZeroFrom_) return false;
+    std::uint8_t block[4096];
+    for (RecordOffset from = at; from < file_.Size();) {
+      const std::int32_t got =
+          file_.ReadAt(from, block, std::min<std::int32_t>(sizeof block, file_.Size() - from), "ReadBlock");
+      if (got <= 0) break;
+      if (const void* zero = std::memchr(block, 0, static_cast<std::size_t>(got))) {
+        knownZero_ = from + static_cast<RecordOffset>(static_cast<const std::uint8_t*>(zero) - block);
+        return true;
+      }
+      from += got;
+    }
+    noZeroFrom_ = at;
+    return false;
+  }
+
+ private:
+  SaveFile& file_;
+  RecordOffset knownZero_ = -1;   // a zero byte's position, -1 before the first
+  RecordOffset noZeroFrom_ = -1;  // no zero from here to the end, -1 if not known
+};
 
 }  // namespace
 
-RecordOffset RunRecordScan(SaveFile& file, std::span<const RecordPattern> patterns, ScanWork& work,
-                           const ScanProgress& progress, const ScanOptions& options) {
-  file.WriteBuffered();
-  const RecordOffset size = file.Size();
-  RecordOffset bound = 0;
-  for (const RecordPattern& pattern : patterns) bound = std::max(bound, BoundOf(pattern, size));
-  if (bound <= 0) return -1;
-  const std::int64_t rangeSpan = std::int64_t{options.blockSize} * options.blocksPerRange;
-  const std::int64_t ranges = bound / rangeSpan + 1;
-  const int threads = ThreadCount(options, ranges);
-  const int slotCount = threads == 1 ? 1 : 2 * threads;
-  work.reserve(slotCount);
+const RecordPattern& PatternOf(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kPlayer: return kPlayerPattern;
+    case RecordKind::kItem: return kItemPattern;
+    case RecordKind::kMonster: break;
+  }
+  return kMonsterPattern;
+}
 
-  auto lastShown = std::chrono::steady_clock::now();
-  if (progress) progress(0);
-  const auto showProgress = [&](std::int64_t range) {
-    const std::int64_t rangeEnd = std::min<std::int64_t>(bound, (range + 1) * rangeSpan - 1) + 1;
-    if (!progress || rangeEnd > bound) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastShown < kProgressInterval) return;
-    lastShown = now;
-    progress(ProgressFigure(static_cast<RecordOffset>(rangeEnd - 1)));
-  };
+std::size_t FindPatternPositionsPortable(const std::uint8_t* base, std::size_t count, std::uint32_t* out) {
+  std::size_t found = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    // Most bytes fail the first zero test; each kind's pattern has its
+    // three zeros after the trigger.
+    if (base[p + 1] == 0 && MatchesAnyPattern(base + p)) out[found++] = static_cast<std::uint32_t>(p);
+  }
+  return found;
+}
 
-  RecordOffset last = bound;
-  if (threads == 1) {
-    RangeScanner scanner(file, patterns, work, options, size, bound);
-    for (std::int64_t range = 0; range < ranges; ++range) {
-      scanner.Scan(range, 0);
-      if (const RecordOffset stoppedAt = work.deliver(0); stoppedAt >= 0) {
-        last = stoppedAt;
-        break;
-      }
-      showProgress(range);
-    }
-  } else {
-    RangeHandOff handOff;
-    handOff.ready.assign(static_cast<std::size_t>(slotCount), 0);
-    handOff.failures.resize(static_cast<std::size_t>(slotCount));
-    // One scanner (and its buffer) per thread, made by the thread itself.
-    std::vector<std::unique_ptr<RangeScanner>> scanners(static_cast<std::size_t>(threads));
-    const std::function<void(int, std::int64_t, int)> scanRange = [&](int thread, std::int64_t range, int slot) {
-      std::unique_ptr<RangeScanner>& scanner = scanners[static_cast<std::size_t>(thread)];
-      if (!scanner) scanner = std::make_unique<RangeScanner>(file, patterns, work, options, size, bound);
-      scanner->Scan(range, slot);
-    };
-    ScanThreads running(handOff, threads, ranges, slotCount, scanRange);
-    for (std::int64_t range = 0; range < ranges; ++range) {
-      const auto slot = static_cast<std::size_t>(range % slotCount);
-      std::exception_ptr failure;
-      {
-        std::unique_lock<std::mutex> hold(handOff.lock);
-        handOff.rangeReady.wait(hold, [&] { return handOff.ready[slot] != 0; });
-        handOff.ready[slot] = 0;
-        failure = std::exchange(handOff.failures[slot], nullptr);
-      }
-      if (failure) std::rethrow_exception(failure);
-      if (const RecordOffset stoppedAt = work.deliver(static_cast<int>(slot)); stoppedAt >= 0) {
-        last = stoppedAt;
-        break;
-      }
-      {
-        std::lock_guard<std::mutex> hold(handOff.lock);
-        handOff.delivered = range + 1;
-      }
-      handOff.rangeFree.notify_all();
-      showProgress(range);
+#if BRIMLO_AVX2_SCAN
+namespace {
+
+// Bit i of each mask stands for byte i of the 64 from `at`.
+BRIMLO_AVX2 std::uint64_t MaskOf(__m256i low, __m256i high) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+BRIMLO_AVX2 __m256i Bytes(const std::uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+BRIMLO_AVX2 __m256i Zeros(__m256i bytes) { return _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()); }
+BRIMLO_AVX2 __m256i Is(__m256i bytes, char value) { return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(value)); }
+BRIMLO_AVX2 __m256i Triggers(__m256i bytes) {
+  return _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(Is(bytes, 0x04), Is(bytes, 0x6A)),
+                                         _mm256_or_si256(Is(bytes, 0x34), Is(bytes, 0x2B))),
+                         Is(bytes, 0x2F));
+}
+// As signed bytes, adding 0x60 takes 0x20..0x7E to -128..-34, and every
+// other byte above -34.
+BRIMLO_AVX2 __m256i Printables(__m256i bytes) {
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-33), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x60)));
+}
+BRIMLO_AVX2 std::uint64_t ZeroMask(const std::uint8_t* at) { return MaskOf(Zeros(Bytes(at)), Zeros(Bytes(at + 32))); }
+BRIMLO_AVX2 std::uint64_t TriggerMask(const std::uint8_t* at) {
+  return MaskOf(Triggers(Bytes(at)), Triggers(Bytes(at + 32)));
+}
+BRIMLO_AVX2 std::uint64_t PrintableMask(const std::uint8_t* at) {
+  return MaskOf(Printables(Bytes(at)), Printables(Bytes(at + 32)));
+}
+
+// The bits of the 64 from here on, then those of the 64 after it, from bit by on.
+std::uint64_t Shifted(std::uint64_t here, std::uint64_t next, int by) { return (here >> by) | (next << (64 - by)); }
+
+// Sixty-four positions at a time, from bit masks of their bytes: a trigger
+// at i, zeros at i + 1 to i + 3, a printable byte at i + 4 and a printable
+// or zero byte at each of i + 5 to i + 23 (runs of 2, 4, 8 and 16 from the
+// 128 bits of these 64 bytes and the next, then 16 + 2 + 1). Three zeros in
+// a row are rare in most of a save, so the other masks are made only where
+// they are.
+BRIMLO_AVX2 std::size_t FindWithAvx2(const std::uint8_t* base, std::size_t count, std::uint32_t* out) {
+  using Wide = unsigned __int128;
+  std::size_t found = 0;
+  std::uint64_t zeroHere = ZeroMask(base);
+  for (std::size_t run = 0; run < count; run += 64) {
+    const std::uint8_t* here = base + run;
+    const std::uint64_t zero = zeroHere;
+    const std::uint64_t zeroNext = ZeroMask(here + 64);
+    zeroHere = zeroNext;
+    std::uint64_t starts = Shifted(zero, zeroNext, 1) & Shifted(zero, zeroNext, 2) & Shifted(zero, zeroNext, 3);
+    if (starts == 0) continue;
+    const std::uint64_t printable = PrintableMask(here);
+    const std::uint64_t printableNext = PrintableMask(here + 64);
+    const Wide names = Wide{printable | zero} | Wide{printableNext | zeroNext} << 64;
+    const Wide run2 = names & (names >> 1);
+    const Wide run4 = run2 & (run2 >> 2);
+    const Wide run8 = run4 & (run4 >> 4);
+    const Wide run16 = run8 & (run8 >> 8);
+    const Wide run19 = run16 & (run2 >> 16) & (names >> 18);
+    starts &= TriggerMask(here) & Shifted(printable, printableNext, 4) & static_cast<std::uint64_t>(run19 >> 5);
+    if (count - run < 64) starts &= (std::uint64_t{1} << (count - run)) - 1;
+    for (; starts != 0; starts &= starts - 1) {
+      out[found++] = static_cast<std::uint32_t>(run + static_cast<std::size_t>(__builtin_ctzll(starts)));
     }
   }
-  if (progress) progress(ProgressFigure(last));
-  return last;
+  return found;
+}
+
+}  // namespace
+#endif
+
+std::size_t FindPatternPositions(const std::uint8_t* base, std::size_t count, std::uint32_t* out) {
+#if BRIMLO_AVX2_SCAN
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return FindWithAvx2(base, count, out);
+#endif
+  return FindPatternPositionsPortable(base, count, out);
+}
+
+void ScanRecords(SaveFile& file, ScanKinds kinds, const std::function<bool(const PatternHit&)>& hit,
+                 const ScanProgress& progress) {
+  const RecordOffset size = file.Size();
+  bool wanted[] = {kinds.player, kinds.items, kinds.monsters};
+  RecordOffset bounds[3];
+  RecordOffset bound = 0;
+  for (int k = 0; k < 3; ++k) {
+    bounds[k] = BoundOf(PatternOf(static_cast<RecordKind>(k)), size);
+    // A kind whose bound is 0 or less has no position in this file.
+    wanted[k] = wanted[k] && bounds[k] > 0;
+    if (wanted[k]) bound = std::max(bound, bounds[k]);
+  }
+  if (bound <= 0) return;
+  if (progress) progress(0);
+  auto lastShown = std::chrono::steady_clock::now();
+
+  ZeroFinder zeros(file);
+  const ZeroFrom zeroFrom = [&zeros](RecordOffset from) { return zeros.From(from); };
+  std::vector<std::uint8_t> buffer(kLead + kBlockSize + kReach + kPatternOverread);
+  std::vector<std::uint32_t> positions(kBlockSize / 4 + 1);
+  for (RecordOffset start = 0; start <= bound && (wanted[0] || wanted[1] || wanted[2]);) {
+    const RecordOffset bufferStart = std::max(0, start - kLead);
+    const auto wantedBytes =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{start} - bufferStart + kBlockSize + kReach,
+                                                         size - bufferStart));
+    const std::int32_t got = file.ReadAt(bufferStart, buffer.data(), wantedBytes, "ReadBlock");
+    // Positions start .. end - 1 of this block are trigger positions to examine.
+    const RecordOffset end = static_cast<RecordOffset>(std::min<std::int64_t>(bound, std::int64_t{start} + kBlockSize - 1) + 1);
+    if (got - (start - bufferStart) < end - start + kRecordPatternLength - 1) {
+      FailRuntime(kReadPastEnd, FilePlace("ReadBlock", file.Path(), std::int64_t{bufferStart} + got) +
+                                    " (file shrank during the scan)");
+    }
+    const FileBytes bytes{{buffer.data(), static_cast<std::size_t>(got)}, bufferStart, bufferStart + got >= size};
+    const std::uint8_t* base = buffer.data() + (start - bufferStart);
+    const std::size_t count = FindPatternPositions(base, static_cast<std::size_t>(end - start), positions.data());
+    for (std::size_t i = 0; i < count; ++i) {
+      const RecordOffset trigger = start + static_cast<RecordOffset>(positions[i]);
+      const RecordKind kind = KindOfTrigger(base[positions[i]]);
+      const auto k = static_cast<std::size_t>(kind);
+      if (!wanted[k] || trigger > bounds[k]) continue;
+      wanted[k] = hit(PatternHit{kind, trigger, bytes, zeroFrom});
+    }
+    start = end;
+    const auto now = std::chrono::steady_clock::now();
+    if (progress && start <= bound && now - lastShown >= kProgressInterval) {
+      lastShown = now;
+      progress(ProgressFigure(start - 1));
+    }
+  }
+  if (progress) progress(ProgressFigure(bound));
 }
 
 }  // namespace brimlo

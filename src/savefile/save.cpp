@@ -1,27 +1,26 @@
 #include "savefile/save.h"
 
-
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <optional>
-#include <string_view>
-#include <thread>
 #include <utility>
 
 #include "base/defer_interrupts.h"
 #include "base/runtime_error.h"
-#include "savefile/all_records_search.h"
 #include "savefile/host_paths.h"
-#include "savefile/item_search.h"
-#include "savefile/monster_search.h"
+#include "savefile/record_scan.h"
 
 namespace brimlo {
 namespace {
 
 constexpr const char* kBackupName = "SAVETREE.BAK";
 constexpr std::size_t kCopyBlockSize = 64 * 1024;
+// A store's check reads the records lying near one another with one read
+// of at most kLongestRead bytes, when no more than kReadGap bytes lie
+// between them.
+constexpr RecordOffset kReadGap = 64 * 1024;
+constexpr RecordOffset kLongestRead = 1024 * 1024;
 
 // The directory part of a path, with its '/', or "" for a bare name.
 std::string DirectoryOf(const std::string& path) {
@@ -41,73 +40,22 @@ std::string WhyChanged(const FileIdentity& now, const FileIdentity& known) {
   return "";
 }
 
-// The known pattern at trigger, or null.
-template <typename Known>
-auto* FindKnown(Known& known, RecordOffset trigger) {
-  auto at = std::lower_bound(known.begin(), known.end(), trigger,
-                             [](const auto& entry, RecordOffset t) { return entry.trigger < t; });
-  return at != known.end() && at->trigger == trigger ? &*at : nullptr;
+// Each record kind's fields, through its one walk.
+void SpansOf(RecordOffset anchor, const ItemRecord& item, std::vector<ByteSpan>& into) {
+  ItemRecordSpans(anchor, item, into);
 }
-
-// The pattern bytes a record found at a trigger of triggerByte, named name,
-// is taken to have had there: the trigger, three zeros, then the name's
-// first characters with zeros after them. A search keeps the bytes it read
-// only for a record whose bytes were other than these.
-PatternBytes ImpliedPattern(std::uint8_t triggerByte, std::string_view name) {
-  PatternBytes bytes{};
-  bytes[0] = triggerByte;
-  const std::size_t length = std::min<std::size_t>(name.size(), kRecordPatternLength - kAnchorAfterTrigger);
-  if (length > 0) std::memcpy(bytes.data() + kAnchorAfterTrigger, name.data(), length);
-  return bytes;
+void SpansOf(RecordOffset anchor, const CharacterRecord& character, std::vector<ByteSpan>& into) {
+  CharacterRecordSpans(anchor, character, into);
 }
-PatternBytes ImpliedPattern(const ItemRecord& item) { return ImpliedPattern(item.ownerTag, item.name); }
-PatternBytes ImpliedPattern(const CharacterRecord& monster) {
-  static_assert(kMonsterPattern.triggerCount == 1, "a monster's trigger byte is the pattern's one");
-  return ImpliedPattern(kMonsterPattern.triggers[0], monster.name);
+void Lay(FileStretch& into, RecordOffset anchor, const ItemRecord& item) { LayItemRecord(into, anchor, item); }
+void Lay(FileStretch& into, RecordOffset anchor, const CharacterRecord& character) {
+  LayCharacterRecord(into, anchor, character);
 }
-
-// The first trigger whose pattern bytes reach a run of writes starting at at.
-constexpr RecordOffset FirstTriggerReaching(RecordOffset at) { return at - kRecordPatternLength + 1; }
-
-// The index of the first element of v, sorted by keyOf, whose key is not
-// below key, sought from hint on (a few steps, then by halves) or, when
-// the key lies before hint, by halves before it.
-template <typename Sorted, typename KeyOf>
-std::size_t SeekFrom(const Sorted& v, std::size_t hint, RecordOffset key, KeyOf keyOf) {
-  const auto below = [&](const auto& e, RecordOffset k) { return keyOf(e) < k; };
-  hint = std::min(hint, v.size());
-  if (hint > 0 && keyOf(v[hint - 1]) >= key) {
-    return static_cast<std::size_t>(std::lower_bound(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(hint), key, below) -
-                                    v.begin());
-  }
-  for (int step = 0; step < 8 && hint < v.size() && keyOf(v[hint]) < key; ++step) ++hint;
-  if (hint < v.size() && keyOf(v[hint]) < key) {
-    return static_cast<std::size_t>(std::lower_bound(v.begin() + static_cast<std::ptrdiff_t>(hint), v.end(), key, below) -
-                                    v.begin());
-  }
-  return hint;
+ByteSpan HullOf(RecordOffset anchor, const ItemRecord& item, ByteSpan start) {
+  return ItemRecordHull(anchor, item, start);
 }
-
-// Lays the bytes of a run written at at over the known pattern they reach.
-template <typename Known>
-void LayOver(Known& entry, RecordOffset at, const std::uint8_t* bytes, std::size_t count) {
-  const RecordOffset first = std::max(at, entry.trigger);
-  const RecordOffset end = std::min(at + static_cast<RecordOffset>(count), entry.trigger + kRecordPatternLength);
-  if (first < end) {
-    std::memcpy(entry.bytes.data() + (first - entry.trigger), bytes + (first - at), static_cast<std::size_t>(end - first));
-  }
-}
-
-// A search's note that keeps a hit's pattern bytes in known unless the
-// record it just added to list (the last before the tail) implies them.
-template <typename Known, typename List>
-NotePattern KeepUnlessImplied(Known& known, const List& list) {
-  return [&known, &list](RecordOffset trigger, const PatternBytes& bytes) {
-    const auto& added = *std::prev(list.nodes.end(), 2);
-    if (added.key != AnchorOfTrigger(trigger) || bytes != ImpliedPattern(added.record.Loaded())) {
-      known.push_back({trigger, bytes});
-    }
-  };
+ByteSpan HullOf(RecordOffset anchor, const CharacterRecord& character, ByteSpan start) {
+  return CharacterRecordHull(anchor, character, start);
 }
 
 // The backup's copy under way: the slot directory's descriptor and the
@@ -116,7 +64,8 @@ NotePattern KeepUnlessImplied(Known& known, const List& list) {
 class BackupCopy {
  public:
   BackupCopy(const Host& host, const std::string& savePath, const std::string& backupPath)
-      : host_(host), savePath_(savePath), backupPath_(backupPath) {}
+      : host_(host), savePath_(savePath), backupPath_(backupPath),
+        name_(backupPath.substr(DirectoryOf(backupPath).size())) {}
   ~BackupCopy() {
     if (copy_ >= 0) host_.close(copy_);
     if (!temporaryName_.empty()) host_.unlinkat(directory_, temporaryName_.c_str());
@@ -125,17 +74,25 @@ class BackupCopy {
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
 
+  // Opens the backup's directory and removes the temporary copies a run
+  // killed while it made one left among its names (the backup's name, a
+  // dot, and six letters or digits), as far as the system lets it: they are
+  // no one's.
+  void OpenDirectory(const std::vector<std::string>& names) {
+    const std::string directory = DirectoryOf(backupPath_);
+    directory_ = Retried([&] { return host_.open(directory.empty() ? "." : directory.c_str(), OpenFor::kDirectory); });
+    if (directory_ < 0) Fail(errno, HostOperation::kOpen, "opening its directory");
+    for (const std::string& entry : names) {
+      if (IsLeftover(entry)) Retried([&] { return host_.unlinkat(directory_, entry.c_str()); });
+    }
+  }
+
   // Copies size bytes of the open save at fd into a new temporary file in
   // the backup's directory with the save's permissions, and flushes it.
   void Copy(int fd, RecordOffset size, std::uint32_t permissions) {
-    const std::string directory = DirectoryOf(backupPath_);
-    directory_ = Retried([&] {
-      return host_.open(directory.empty() ? "." : directory.c_str(), OpenFor::kDirectory);
-    });
-    if (directory_ < 0) Fail(errno, HostOperation::kOpen, "opening its directory");
     std::string temporary;
     copy_ = Retried([&] {
-      temporary = backupPath_.substr(directory.size()) + ".XXXXXX";
+      temporary = name_ + ".XXXXXX";
       return host_.mkstempat(directory_, temporary);
     });
     if (copy_ < 0) Fail(errno, HostOperation::kOpen, "creating the copy");
@@ -143,34 +100,24 @@ class BackupCopy {
     if (Retried([&] { return host_.fchmod(copy_, permissions & 0777); }) != 0) {
       Fail(errno, HostOperation::kOpen, "creating the copy");
     }
-
-    // Inside the system where the host can; on any failure of that, the
-    // rest goes through the program, which tells a failed read from a
-    // failed write.
-    std::int64_t done = 0;
-    bool ended = false;
-    while (host_.copyRange && done < size) {
-      const ssize_t copied = host_.copyRange(fd, done, copy_, static_cast<std::size_t>(size - done));
-      if (copied < 0 && errno == EINTR) continue;
-      if (copied <= 0) {
-        ended = copied == 0;  // the save shrank: the check after the copy tells
-        break;
-      }
-      done += copied;
-    }
-    std::vector<char> block(ended || done == size ? 0 : kCopyBlockSize);
-    while (!ended && done < size) {
-      const auto want = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - done));
-      const ssize_t got = host_.pread(fd, block.data(), want, done);
-      if (got < 0 && errno == EINTR) continue;
+    std::vector<std::uint8_t> block(kCopyBlockSize);
+    for (std::int64_t done = 0; done < size;) {
+      const auto want = static_cast<size_t>(std::min<std::int64_t>(kCopyBlockSize, size - done));
+      const ssize_t got = Retried([&] { return host_.pread(fd, block.data(), want, done); });
       if (got < 0) Fail(errno, HostOperation::kRead, "reading the save");
       if (got == 0) break;  // the save shrank: the check after the copy tells
-      WriteAll(block.data(), static_cast<std::size_t>(got));
+      for (ssize_t put = 0; put < got;) {
+        const ssize_t n = Retried([&] {
+          return host_.pwrite(copy_, block.data() + put, static_cast<size_t>(got - put), done + put);
+        });
+        if (n < 0) Fail(errno, HostOperation::kWrite, "writing the copy");
+        if (n == 0) Fail(ENOSPC, HostOperation::kWrite, "writing the copy");
+        put += n;
+      }
       done += got;
     }
     if (Retried([&] { return host_.fsync(copy_); }) != 0) Fail(errno, HostOperation::kWrite, "writing the copy");
-    const int copy = copy_;
-    copy_ = -1;
+    const int copy = std::exchange(copy_, -1);
     // An interrupted close has closed the file all the same.
     if (host_.close(copy) != 0 && errno != EINTR) Fail(errno, HostOperation::kWrite, "writing the copy");
   }
@@ -179,25 +126,22 @@ class BackupCopy {
   // crash. Some file systems cannot flush a directory; the backup is in
   // place either way, so that flush is not checked.
   void PutInPlace() {
-    const std::string name = backupPath_.substr(DirectoryOf(backupPath_).size());
-    const auto rename = [&] { return host_.renameat(directory_, temporaryName_.c_str(), directory_, name.c_str()); };
-    if (Retried(rename) != 0) {
-      Fail(errno, HostOperation::kOpen, "renaming the copy");
-    }
+    const auto rename = [&] { return host_.renameat(directory_, temporaryName_.c_str(), directory_, name_.c_str()); };
+    if (Retried(rename) != 0) Fail(errno, HostOperation::kOpen, "renaming the copy");
     temporaryName_.clear();
     Retried([&] { return host_.fsync(directory_); });
   }
 
  private:
-  void WriteAll(const char* bytes, std::size_t count) {
-    while (count > 0) {
-      const ssize_t put = host_.write(copy_, bytes, count);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) Fail(errno, HostOperation::kWrite, "writing the copy");
-      if (put == 0) Fail(ENOSPC, HostOperation::kWrite, "writing the copy");
-      bytes += put;
-      count -= static_cast<std::size_t>(put);
+  bool IsLeftover(const std::string& entry) const {
+    constexpr std::size_t kUnique = 6;
+    if (entry.size() != name_.size() + 1 + kUnique || !SameIgnoringCase(entry.substr(0, name_.size()), name_) ||
+        entry[name_.size()] != '.') {
+      return false;
     }
+    return std::all_of(entry.end() - kUnique, entry.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
   }
 
   [[noreturn]] void Fail(int error, HostOperation operation, const char* step) const {
@@ -209,48 +153,69 @@ class BackupCopy {
   const Host& host_;
   const std::string& savePath_;
   const std::string& backupPath_;
+  const std::string name_;  // the backup's name in its directory
   int directory_ = -1;
   int copy_ = -1;
   std::string temporaryName_;  // empty when there is no temporary file to remove
 };
 
-// The backup copied on a thread of its own while a store lays its records
-// out in memory (the thread makes every host call until AwaitCopy); the
-// store's first write waits for it.
-class BackupUnderWay {
- public:
-  BackupUnderWay(const Host& host, const std::string& savePath, std::string backupPath, int fd, RecordOffset size,
-                 std::uint32_t permissions)
-      : backupPath_(std::move(backupPath)), copy_(host, savePath, backupPath_) {
-    StartThreadsWithoutInterrupts([&] {
-      copier_ = std::thread([this, fd, size, permissions] {
-        try {
-          copy_.Copy(fd, size, permissions);
-        } catch (...) {
-          failure_ = std::current_exception();
-        }
-      });
-    });
-  }
-  ~BackupUnderWay() {
-    if (copier_.joinable()) copier_.join();
-  }
-  BackupUnderWay(const BackupUnderWay&) = delete;
-  BackupUnderWay& operator=(const BackupUnderWay&) = delete;
-
-  /// Waits for the copy; what failed it fails here.
-  void AwaitCopy() {
-    copier_.join();
-    if (failure_) std::rethrow_exception(failure_);
-  }
-  void PutInPlace() { copy_.PutInPlace(); }
-
- private:
-  std::string backupPath_;  // before copy_, which keeps a reference to it
-  BackupCopy copy_;
-  std::exception_ptr failure_;
-  std::thread copier_;
+// What the one pass over a save finds of the kinds it looks for.
+struct Found {
+  std::optional<FoundPlayer> player;
+  ItemList items;
+  MonsterList monsters;
+  KnownBytes knownPlayer;
+  KnownBytes knownItems;
+  KnownBytes knownMonsters;
 };
+
+// Loads the record of a hit from the bytes around it, or nothing when it
+// is no whole record; keeps its bytes in known.
+template <typename Record, typename Load>
+std::optional<Record> LoadHit(const PatternHit& hit, Load load, KnownBytes& known) {
+  const RecordOffset anchor = AnchorOfTrigger(hit.trigger);
+  std::optional<Record> record = load(hit.bytes, anchor, hit.zeroFrom);
+  if (record) known.Keep(anchor, HullOf(anchor, *record, {hit.trigger, hit.trigger + kRecordPatternLength}), hit.bytes);
+  return record;
+}
+
+// Scans the open save for the kinds asked for, into found. A character
+// record's locations lie 216 bytes before its anchor: a match nearer the
+// start of the file is no record. So is an item or a monster whose texts
+// run to the end of the file; the player's record must be whole.
+void Search(SaveFile& file, ScanKinds kinds, Found& found, const ScanProgress& progress) {
+  InitFoundRecordList(found.items);
+  InitFoundRecordList(found.monsters);
+  ScanRecords(
+      file, kinds,
+      [&](const PatternHit& hit) {
+        const RecordOffset anchor = AnchorOfTrigger(hit.trigger);
+        switch (hit.kind) {
+          case RecordKind::kPlayer: {
+            if (anchor < kCharacterRecordLead) return true;
+            std::optional<CharacterRecord> player = LoadHit<CharacterRecord>(hit, LoadCharacterRecord, found.knownPlayer);
+            if (!player) FailRuntime(kReadPastEnd, FilePlace("ReadByte past the end", file.Path(), file.Size()));
+            found.player = FoundPlayer{anchor, KeptRecord<CharacterRecord>(std::move(*player))};
+            return false;
+          }
+          case RecordKind::kItem:
+            if (std::optional<ItemRecord> item = LoadHit<ItemRecord>(hit, LoadItemRecord, found.knownItems)) {
+              item->ownerTag = hit.bytes.bytes[static_cast<std::size_t>(hit.trigger - hit.bytes.first)];
+              AppendFoundRecord(found.items, anchor, std::move(*item));
+            }
+            return true;
+          case RecordKind::kMonster:
+            if (anchor < kCharacterRecordLead) return true;
+            if (std::optional<CharacterRecord> monster =
+                    LoadHit<CharacterRecord>(hit, LoadCharacterRecord, found.knownMonsters)) {
+              AppendFoundRecord(found.monsters, anchor, std::move(*monster));
+            }
+            return true;
+        }
+        return true;
+      },
+      progress);
+}
 
 }  // namespace
 
@@ -259,129 +224,245 @@ Save::Save(std::string path, const Host& host, bool backUp)
 
 std::string Save::BackupPath() const { return ResolveEntry(host_, DirectoryOf(path_), kBackupName); }
 
-void Save::FailChanged(SaveFile& file, const std::string& why) {
+void Save::FailChanged(SaveFile& file, const std::string& place, const std::string& why) {
   file.Discard();
-  FailRuntime(kSaveChanged, FilePlace("Open", path_, 0) + " (the save changed since it was read: " + why +
-                                "; nothing was written)");
+  FailRuntime(kSaveChanged, place + " (the save changed since it was read: " + why + "; nothing was written)");
 }
 
 void Save::OpenChecked(SaveFile& file) {
-  file.Open(path_);
+  file.Open();
   const FileIdentity now = file.Identity("Open");
   if (!identity_) {
     identity_ = now;
     return;
   }
-  if (const std::string why = WhyChanged(now, *identity_); !why.empty()) FailChanged(file, why);
+  if (const std::string why = WhyChanged(now, *identity_); !why.empty()) {
+    FailChanged(file, FilePlace("Open", path_, 0), why);
+  }
 }
 
 void Save::RequireUnchanged(SaveFile& file, bool checkPath) {
-  if (const std::string why = WhyChanged(file.Identity("Open"), *identity_); !why.empty()) FailChanged(file, why);
+  const std::string place = FilePlace("Open", path_, 0);
+  if (const std::string why = WhyChanged(file.Identity("Open"), *identity_); !why.empty()) {
+    FailChanged(file, place, why);
+  }
   if (!checkPath) return;
   FileStatus st;
   if (Retried([&] { return host_.stat(path_.c_str(), st); }) != 0) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) FailChanged(file, "its path leads to no file any more");
+    if (error == ENOENT || error == ENOTDIR) FailChanged(file, place, "its path leads to no file any more");
     // The disk failed to tell: that is no sign of another program.
     file.Discard();
-    FailRuntime(HostErrorCode(HostOperation::kRead, error),
-                FilePlace("Open", path_, 0) + " (" + HostErrorText(error) + "; nothing was written)");
+    FailRuntime(HostErrorCode(HostOperation::kRead, error), place + " (" + HostErrorText(error) + "; nothing was written)");
   }
-  if (st.device != identity_->device || st.file != identity_->file) FailChanged(file, "another file is there now");
+  if (st.device != identity_->device || st.file != identity_->file) {
+    FailChanged(file, place, "another file is there now");
+  }
 }
 
-template <typename Implied>
-void Save::RequireKnownRecords(SaveFile& file, const KnownPatterns& known, Implied holdsImplied,
-                               const std::vector<RecordOffset>& anchors) {
-  // The patterns are read a batch at a time into buffers of a fixed size.
-  constexpr std::size_t kBatch = 16 * 1024;
-  std::vector<PatternBytes> bytes(std::min(anchors.size(), kBatch));
-  std::vector<FileSpan> spans;
-  spans.reserve(bytes.size());
-  for (std::size_t first = 0; first < anchors.size(); first += kBatch) {
-    const std::size_t count = std::min(kBatch, anchors.size() - first);
-    spans.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      const RecordOffset trigger = TriggerOfAnchor(anchors[first + i]);
-      if (trigger < 0) break;
-      spans.push_back({bytes[i].data(), kRecordPatternLength, std::int64_t{trigger}});
+// The first write of the run backs the save up: a copy of the open save,
+// checked and flushed, renamed over SAVETREE.BAK once the save is seen
+// unchanged since the run read it.
+void Save::BackUp(SaveFile& file) {
+  const std::string directory = DirectoryOf(path_);
+  const std::vector<std::string> names = DirectoryNames(host_, directory);
+  backupPath_ = directory + EntryNamed(names, kBackupName);
+  BackupCopy copy(host_, path_, backupPath_);
+  copy.OpenDirectory(names);
+  copy.Copy(file.Descriptor(), file.Size(), file.Permissions());
+  RequireUnchanged(file, true);
+  copy.PutInPlace();
+  backedUp_ = true;
+}
+
+// The bytes of a record the run knows, and where they lie: those kept for
+// it, or (for a record this run did not find) none, over the stretch its
+// pattern and its fields as loaded cover.
+template <typename Record>
+struct KnownRecord {
+  std::uint8_t* bytes;
+  ByteSpan span;
+};
+template <typename Record>
+KnownRecord<Record> KnownOf(KnownBytes& known, RecordOffset anchor, const Record& loaded) {
+  ByteSpan span{0, 0};
+  std::uint8_t* bytes = known.Find(anchor, span);
+  if (bytes == nullptr) {
+    const RecordOffset trigger = TriggerOfAnchor(anchor);
+    span = HullOf(anchor, loaded, {trigger, trigger + kRecordPatternLength});
+  }
+  return {bytes, span};
+}
+
+// The records of a store in groups that lie near one another, each read
+// (and written) at once: records[first] to records[last - 1], over stretch.
+struct RecordGroup {
+  std::size_t first;
+  std::size_t last;
+  ByteSpan stretch;
+};
+template <typename Record>
+std::vector<RecordGroup> GroupsOf(const std::vector<Written<Record>>& records, KnownBytes& known) {
+  std::vector<RecordGroup> groups;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ByteSpan span = KnownOf(known, records[i].anchor, *records[i].loaded).span;
+    if (!groups.empty()) {
+      ByteSpan& stretch = groups.back().stretch;
+      if (span.from <= stretch.to + kReadGap && span.to - stretch.from <= kLongestRead) {
+        stretch = {std::min(stretch.from, span.from), std::max(stretch.to, span.to)};
+        groups.back().last = i + 1;
+        continue;
+      }
     }
-    const std::size_t read = file.ReadSpans(spans).whole;
-    for (std::size_t i = 0; i < count; ++i) {
-      const RecordOffset anchor = anchors[first + i];
-      // Each record is checked against the bytes the run knows there: those
-      // the search kept, with the run's writes laid over them, or else those
-      // its record as loaded implies (holdsImplied(index, bytes)).
-      const KnownPattern* entry = i < read ? FindKnown(known, TriggerOfAnchor(anchor)) : nullptr;
-      if (i >= read || !(entry ? entry->bytes == bytes[i] : holdsImplied(first + i, bytes[i]))) {
-        FailChanged(file, "no record is at byte " + std::to_string(anchor) + " any more");
+    groups.push_back({i, i + 1, span});
+  }
+  return groups;
+}
+
+// Step 3 of a store: reads the records' stretches of the file, a group at
+// a time, and checks each record's pattern and fields as loaded against
+// what the run knows there.
+template <typename Record>
+void Save::CheckRecords(SaveFile& file, const std::vector<Written<Record>>& records, KnownBytes& known,
+                        const RecordPattern& pattern) {
+  std::vector<std::uint8_t> read;
+  std::vector<ByteSpan> spans;
+  for (const RecordGroup& group : GroupsOf(records, known)) {
+    const ByteSpan stretch = group.stretch;
+    read.resize(static_cast<std::size_t>(stretch.to - stretch.from));
+    const std::int32_t got =
+        file.ReadAt(stretch.from, read.data(), static_cast<std::int32_t>(read.size()), "ReadBlock");
+    const auto now = [&](RecordOffset at) { return read.data() + (at - stretch.from); };
+    for (std::size_t i = group.first; i < group.last; ++i) {
+      const Written<Record>& record = records[i];
+      const KnownRecord<Record> kept = KnownOf(known, record.anchor, *record.loaded);
+      const RecordOffset trigger = TriggerOfAnchor(record.anchor);
+      const ByteSpan patternSpan{trigger, trigger + kRecordPatternLength};
+      spans.assign({patternSpan});
+      SpansOf(record.anchor, *record.loaded, spans);
+      for (const ByteSpan& span : spans) {
+        // The first byte of the span that is not as the run knows it: past
+        // what the read got, or another value; for a record this run did
+        // not find, its pattern must be there.
+        RecordOffset differs = std::min(span.to, stretch.from + got);
+        if (kept.bytes == nullptr) {
+          if (span == patternSpan && differs == span.to &&
+              !MatchesRecordPattern(pattern, now(span.from))) {
+            differs = span.from;
+          }
+        } else if (std::memcmp(now(span.from), kept.bytes + (span.from - kept.span.from),
+                               static_cast<std::size_t>(differs - span.from)) != 0) {
+          differs = span.from;
+          while (*now(differs) == kept.bytes[differs - kept.span.from]) ++differs;
+        }
+        if (differs == span.to) continue;
+        FailChanged(file, FilePlace("ReadBlock", path_, differs),
+                    differs < patternSpan.to ? "no record is at byte " + std::to_string(record.anchor) + " any more"
+                                         : "the record at byte " + std::to_string(record.anchor) +
+                                               " is not as it was read");
+      }
+      // A record this run did not find is known from now on as read here.
+      if (kept.bytes == nullptr) {
+        known.Keep(record.anchor, kept.span, FileBytes{{read.data(), read.size()}, stretch.from, false});
       }
     }
   }
 }
 
-// Keeps the run's own knowledge of the patterns up with its writes: each
-// run of bytes written is laid over the known patterns it covers. The list
-// being stored keeps its own (stored.watch); the other kinds' are walked
-// here. Runs come mostly in ascending order, so each walk goes on from
-// where the last run left it.
-void Save::WatchOwnWrites(SaveFile& file, const StoredList& stored) {
-  struct Walk {
-    KnownPatterns* known;
-    std::size_t next = 0;
-  };
-  std::vector<Walk> walks;
-  for (KnownPatterns* known : {&knownPlayer_, &knownItems_, &knownMonsters_}) {
-    if (!known->empty() && known != stored.known) walks.push_back({known});
+// Step 6 of a store: writes the records a group at a time. The group's
+// stretch is read again, each record laid into it first to last, and the
+// bytes from the first whose value they change to the last are written
+// with one write, the bytes between as this read found them; then laid
+// over what the run knows of every record. Returns the end of the last
+// byte written (0 when nothing changed).
+template <typename Record>
+RecordOffset Save::WriteRecords(SaveFile& file, const std::vector<Written<Record>>& records, KnownBytes& known) {
+  RecordOffset end = 0;
+  std::vector<std::uint8_t> read;
+  std::vector<std::uint8_t> laid;
+  for (const RecordGroup& group : GroupsOf(records, known)) {
+    ByteSpan stretch = group.stretch;
+    for (std::size_t i = group.first; i < group.last; ++i) stretch = HullOf(records[i].anchor, *records[i].shown, stretch);
+    read.resize(static_cast<std::size_t>(stretch.to - stretch.from));
+    const std::int32_t got =
+        file.ReadAt(stretch.from, read.data(), static_cast<std::int32_t>(read.size()), "ReadBlock");
+    std::fill(read.begin() + got, read.end(), std::uint8_t{0});
+    laid = read;
+    FileStretch into{{laid.data(), laid.size()}, stretch.from};
+    for (std::size_t i = group.first; i < group.last; ++i) Lay(into, records[i].anchor, *records[i].shown);
+    // A byte past what the read got is always written.
+    const auto changed = [&](std::size_t i) { return static_cast<std::int32_t>(i) >= got || laid[i] != read[i]; };
+    std::size_t from = 0;
+    while (from < laid.size() && !changed(from)) ++from;
+    std::size_t to = laid.size();
+    while (to > from && !changed(to - 1)) --to;
+    if (from == to) continue;
+    const RecordOffset at = stretch.from + static_cast<RecordOffset>(from);
+    const auto count = static_cast<std::int32_t>(to - from);
+    file.WriteAt(at, laid.data() + from, count);
+    for (KnownBytes* kind : {&knownPlayer_, &knownItems_, &knownMonsters_}) kind->Note(at, laid.data() + from, count);
+    end = std::max(end, at + count);
   }
-  file.WatchWrites([walks, stored](RecordOffset at, const std::uint8_t* bytes, std::size_t count) mutable {
-    if (stored.watch) stored.watch(at, bytes, count);
-    const RecordOffset from = FirstTriggerReaching(at);
-    const RecordOffset to = at + static_cast<RecordOffset>(count);
-    for (Walk& walk : walks) {
-      KnownPatterns& known = *walk.known;
-      walk.next = SeekFrom(known, walk.next, from, [](const KnownPattern& e) { return e.trigger; });
-      for (std::size_t k = walk.next; k < known.size() && known[k].trigger < to; ++k) {
-        LayOver(known[k], at, bytes, count);
-      }
-    }
-  });
+  return end;
 }
 
-template <typename Implied, typename Write>
-void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& known, Implied holdsImplied,
-                 const StoredList& stored, Write write) {
-  if (anchors.empty()) return;
+// Step 7 of a store: another program that cut the save short or put
+// another file in its place while this store wrote has lost the store's
+// bytes, or got them where they do not belong. Keeps the identity the
+// store left.
+void Save::RequireWrittenInPlace(SaveFile& file, RecordOffset size) {
+  const FileIdentity now = file.Identity("Close");
+  std::string why;
+  FileStatus st;
+  if (now.device != identity_->device || now.file != identity_->file) {
+    why = "another file is there now";
+  } else if (now.size != size) {
+    why = "its size is " + std::to_string(now.size) + " bytes, not " + std::to_string(size);
+  } else if (Retried([&] { return host_.stat(path_.c_str(), st); }) != 0) {
+    const int error = errno;
+    // The disk failed to tell: that is no sign of another program.
+    if (error != ENOENT && error != ENOTDIR) {
+      FailAtFile(HostErrorCode(HostOperation::kRead, error), "Close", path_, 0, HostErrorText(error));
+    }
+    why = "its path leads to no file any more";
+  } else if (st.device != now.device || st.file != now.file) {
+    why = "another file is at its path now";
+  }
+  if (!why.empty()) {
+    FailRuntime(kSaveChanged, FilePlace("Close", path_, 0) + " (the save changed while it was written: " + why + ")");
+  }
+  identity_ = now;
+}
+
+// The store, in the order it runs:
+//   1. hold the ending signals and Ctrl-Z until the save is closed;
+//   2. open the save and check its identity (the file the run last read or
+//      wrote: same file, size and modification time);
+//   3. check every record about to be written against what this run last
+//      read or wrote there (its own writes count as known): its pattern
+//      and its fields as loaded;
+//   4. on the run's first write, back the save up;
+//   5. check the identity again, and that the path still leads to the file;
+//   6. write the records, first to last, each stretch of the file they
+//      lie in with one write: from the first byte whose value they change
+//      to the last, the bytes between as the store read them;
+//   7. check once more that the path leads to the file and that the file
+//      has the size the run left it, keep its identity, and close it.
+template <typename Record>
+void Save::Store(const std::vector<Written<Record>>& records, KnownBytes& known, const RecordPattern& pattern) {
+  if (records.empty()) return;
   // What the start-up search kept is of the file before this write.
   keptItems_.reset();
   keptMonsters_.reset();
   const DeferInterrupts wholeStore;
-  SaveFile file(host_);
+  SaveFile file(host_, path_);
   OpenChecked(file);
-  RequireKnownRecords(file, known, holdsImplied, anchors);
-  // The run's first write backs the save up first: copied from the
-  // descriptor opened and checked above while the records are laid out, and
-  // put in place before the first byte goes to the save, once the save is
-  // seen unchanged since the run read it.
-  std::optional<BackupUnderWay> backup;
-  if (backUp_ && !backedUp_) {
-    backupPath_ = BackupPath();
-    backup.emplace(host_, path_, backupPath_, file.Descriptor(), file.Size(), file.Permissions());
-  }
-  file.BeforeFirstWrite([&] {
-    if (backup) {
-      backup->AwaitCopy();
-      RequireUnchanged(file, true);
-      backup->PutInPlace();
-      backedUp_ = true;
-      backup.reset();  // its directory closed before the save is written
-    }
-    RequireUnchanged(file, true);
-  });
+  CheckRecords(file, records, known, pattern);
+  if (backUp_ && !backedUp_) BackUp(file);
+  RequireUnchanged(file, true);
   try {
-    WatchOwnWrites(file, stored);
-    write(file);
-    identity_ = file.Identity("Close");
+    const RecordOffset written = WriteRecords(file, records, known);
+    RequireWrittenInPlace(file, std::max(file.Size(), written));
     file.Close();
   } catch (RuntimeError& error) {
     if (file.WroteAny()) {
@@ -393,40 +474,45 @@ void Save::Store(const std::vector<RecordOffset>& anchors, const KnownPatterns& 
   }
 }
 
-std::optional<FoundPlayer> Save::FindPlayer(const ScanProgress& progress, const ScanOptions& options) {
-  SaveFile file(host_);
+std::optional<FoundPlayer> Save::FindPlayer(const ScanProgress& progress) {
+  SaveFile file(host_, path_);
   OpenChecked(file);
-  KnownPatterns player;
-  KnownPatterns items;
-  KnownPatterns monsters;
-  AllRecords found;
-  SearchAllRecords(
-      file, found, progress, options,
-      [&](RecordOffset trigger, const PatternBytes& bytes) { player.push_back({trigger, bytes}); },
-      KeepUnlessImplied(items, found.items), KeepUnlessImplied(monsters, found.monsters));
-  if (!found.player) {
-    file.Close();
-    return std::nullopt;
+  // The player's figures only, as its own search shows them: none when the
+  // file is too short for it, and none past where the player was found.
+  const RecordOffset playerBound = BoundOf(kPlayerPattern, file.Size());
+  Found found;
+  const ScanProgress playerProgress = [&](RecordOffset figure) {
+    if (progress && playerBound > 0 && !found.player && figure < playerBound) progress(figure);
+  };
+  bool complete = false;
+  try {
+    Search(file, {.player = true, .items = true, .monsters = true}, found, playerProgress);
+    complete = true;
+  } catch (const RuntimeError&) {
+    // A failure after the player was found leaves the items and the
+    // monsters to the editors' own searches, which meet it again.
+    if (!found.player) throw;
   }
-  FoundPlayer kept{*found.player, KeptRecord<CharacterRecord>(LoadCharacterRecord(file, *found.player))};
-  identity_ = file.Identity("Close");
+  if (progress && playerBound > 0) {
+    progress(ProgressFigure(found.player ? TriggerOfAnchor(found.player->anchor) : playerBound));
+  }
   file.Close();
-  knownPlayer_ = std::move(player);
-  if (found.complete) {
+  if (!found.player) return std::nullopt;
+  knownPlayer_ = std::move(found.knownPlayer);
+  if (complete) {
     keptItems_ = std::move(found.items);
-    knownItems_ = std::move(items);
+    knownItems_ = std::move(found.knownItems);
     keptMonsters_ = std::move(found.monsters);
-    knownMonsters_ = std::move(monsters);
+    knownMonsters_ = std::move(found.knownMonsters);
   }
-  return kept;
+  return std::move(found.player);
 }
 
 template <typename List>
-List Save::TakeKept(std::optional<List>& kept, const RecordPattern& pattern, const ScanProgress& progress) {
+List Save::TakeKept(std::optional<List>& kept, RecordOffset bound, const ScanProgress& progress) {
   // A save changed since is refused as a search would refuse it.
-  SaveFile file(host_);
+  SaveFile file(host_, path_);
   OpenChecked(file);
-  const RecordOffset bound = BoundOf(pattern, file.Size());
   file.Close();
   // The figures the search would have begun and ended on.
   if (progress && bound > 0) {
@@ -438,61 +524,56 @@ List Save::TakeKept(std::optional<List>& kept, const RecordPattern& pattern, con
   return list;
 }
 
-template <typename List, typename Search>
-List Save::FindRecords(KnownPatterns& knownInto, Search search) {
-  SaveFile file(host_);
+// A search of the file for the items or the monsters alone: take(found)
+// keeps what it found of its kind and hands out the list.
+template <typename Take>
+auto Save::SearchAgain(bool items, const ScanProgress& progress, Take take) {
+  SaveFile file(host_, path_);
   OpenChecked(file);
-  List list;
-  KnownPatterns known;
-  search(file, list, KeepUnlessImplied(known, list));
-  identity_ = file.Identity("Close");
+  Found found;
+  Search(file, {.items = items, .monsters = !items}, found, progress);
   file.Close();
-  knownInto = std::move(known);
-  return list;
+  return take(found);
 }
 
-ItemList Save::FindItems(const ScanProgress& progress, const ScanOptions& options) {
-  if (keptItems_) return TakeKept(keptItems_, kItemPattern, progress);
-  return FindRecords<ItemList>(knownItems_, [&](SaveFile& file, ItemList& list, const auto& note) {
-    SearchItemRecords(file, list, progress, options, note);
+ItemList Save::FindItems(const ScanProgress& progress) {
+  if (keptItems_) return TakeKept(keptItems_, BoundOf(kItemPattern, static_cast<RecordOffset>(identity_->size)), progress);
+  return SearchAgain(true, progress, [this](Found& found) {
+    knownItems_ = std::move(found.knownItems);
+    return std::move(found.items);
   });
 }
 
-MonsterList Save::FindMonsters(const ScanProgress& progress, const ScanOptions& options) {
-  if (keptMonsters_) return TakeKept(keptMonsters_, kMonsterPattern, progress);
-  return FindRecords<MonsterList>(knownMonsters_, [&](SaveFile& file, MonsterList& list, const auto& note) {
-    SearchMonsterRecords(file, list, progress, options, note);
+MonsterList Save::FindMonsters(const ScanProgress& progress) {
+  if (keptMonsters_) {
+    return TakeKept(keptMonsters_, BoundOf(kMonsterPattern, static_cast<RecordOffset>(identity_->size)), progress);
+  }
+  return SearchAgain(false, progress, [this](Found& found) {
+    knownMonsters_ = std::move(found.knownMonsters);
+    return std::move(found.monsters);
   });
 }
 
 bool Save::StoreChanged(const FoundPlayer& player) {
   if (!player.record.Changed()) return false;
-  // The player's pattern bytes are always kept; a player this run did not
-  // find (nothing in the program stores such a one) must hold the pattern.
-  const RecordOffset anchor = player.anchor;
-  const auto holdsPattern = [](std::size_t, const PatternBytes& bytes) {
-    return MatchesRecordPattern(kPlayerPattern, bytes.data());
-  };
-  Store({anchor}, knownPlayer_, holdsPattern, StoredList{},
-        [&](SaveFile& file) { StoreCharacterRecord(file, anchor, player.record.Shown()); });
+  Store(std::vector<Written<CharacterRecord>>{{player.anchor, &player.record.Loaded(), &player.record.Shown()}},
+        knownPlayer_, kPlayerPattern);
   return true;
 }
 
-template <typename Payload, typename Spans, typename StoreRecord>
-int Save::StoreList(const FoundRecordList<Payload>& list, KnownPatterns& known, Spans spans, StoreRecord store) {
-  std::vector<const typename FoundRecordList<Payload>::Node*> nodes;
-  nodes.reserve(list.nodes.size());
+template <typename Record>
+int Save::StoreList(const FoundRecordList<Record>& list, KnownBytes& known, const RecordPattern& pattern) {
+  std::vector<Written<Record>> chosen;
   std::vector<ByteSpan> mine;
   std::vector<ByteSpan> theirs;
   // Whether a record chosen so far writes over one of the spans in mine. No
-  // record writes further than its reach from its anchor, and anchors
-  // ascend, so only the last few chosen can.
+  // record writes further than 2 KiB from its anchor either way, and
+  // anchors ascend, so only the last few chosen can.
   const auto overlapsChosen = [&] {
-    RecordOffset first = mine.front().from;
-    for (const ByteSpan& span : mine) first = std::min(first, span.from);
-    for (std::size_t k = nodes.size(); k-- > 0 && nodes[k]->key + kRecordReachAfter > first;) {
+    const RecordOffset first = HullOf(mine).from;
+    for (std::size_t k = chosen.size(); k-- > 0 && chosen[k].anchor + kLongestRecordStretch > first;) {
       theirs.clear();
-      spans(nodes[k]->key, nodes[k]->record.Shown(), theirs);
+      SpansOf(chosen[k].anchor, *chosen[k].shown, theirs);
       for (const ByteSpan& t : theirs) {
         for (const ByteSpan& m : mine) {
           if (m.from < t.to && t.from < m.to) return true;
@@ -503,67 +584,24 @@ int Save::StoreList(const FoundRecordList<Payload>& list, KnownPatterns& known, 
   };
   for (const auto& node : list.nodes) {
     if (node.key == kFoundRecordHeadKey || node.key == kFoundRecordTailKey) continue;
+    const Written<Record> record{node.key, &node.record.Loaded(), &node.record.Shown()};
     if (node.record.Changed()) {
-      nodes.push_back(&node);
+      chosen.push_back(record);
       continue;
     }
     // An unchanged record is written only when a record before it in the
     // list writes over some of its bytes: written after that one, it keeps
     // them as writing every record from first to last would.
-    if (nodes.empty() || nodes.back()->key + kRecordReachAfter <= node.key - kRecordReachBefore) continue;
+    if (chosen.empty() || chosen.back().anchor + 2 * kLongestRecordStretch <= node.key) continue;
     mine.clear();
-    spans(node.key, node.record.Shown(), mine);
-    if (!mine.empty() && overlapsChosen()) nodes.push_back(&node);
+    SpansOf(node.key, node.record.Shown(), mine);
+    if (overlapsChosen()) chosen.push_back(record);
   }
-  std::vector<RecordOffset> anchors;
-  anchors.reserve(nodes.size());
-  for (const auto* node : nodes) anchors.push_back(node->key);
-  const auto holdsImplied = [&](std::size_t i, const PatternBytes& bytes) {
-    return ImpliedPattern(nodes[i]->record.Loaded()) == bytes;
-  };
-  // The list's own knowledge, kept up with each run written: a record whose
-  // pattern the run reaches gets its implied bytes kept first, then the run
-  // laid over them. Every kept pattern of the list is one of its records'.
-  std::size_t nodeAt = 1;  // past the head
-  std::size_t knownAt = 0;
-  const auto watch = [&](RecordOffset at, const std::uint8_t* bytes, std::size_t count) {
-    const RecordOffset from = FirstTriggerReaching(at);
-    const RecordOffset to = at + static_cast<RecordOffset>(count);
-    const auto& all = list.nodes;
-    nodeAt = std::max<std::size_t>(1, SeekFrom(all, nodeAt, AnchorOfTrigger(from), [](const auto& n) { return n.key; }));
-    knownAt = SeekFrom(known, knownAt, from, [](const KnownPattern& e) { return e.trigger; });
-    std::size_t k = knownAt;
-    for (std::size_t n = nodeAt; n + 1 < all.size() && all[n].key < AnchorOfTrigger(to); ++n) {
-      const RecordOffset trigger = TriggerOfAnchor(all[n].key);
-      while (k < known.size() && known[k].trigger < trigger) ++k;
-      if (k == known.size() || known[k].trigger != trigger) {
-        known.insert(known.begin() + static_cast<std::ptrdiff_t>(k), {trigger, ImpliedPattern(all[n].record.Loaded())});
-      }
-      LayOver(known[k], at, bytes, count);
-      ++k;
-    }
-  };
-  Store(anchors, known, holdsImplied, StoredList{&known, watch}, [&](SaveFile& file) {
-    // The chosen nodes may lie far apart in the list's array: each is asked
-    // for a few records ahead.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (i + kAhead < nodes.size()) __builtin_prefetch(nodes[i + kAhead]);
-      store(file, nodes[i]->key, nodes[i]->record.Shown());
-    }
-  });
-  return static_cast<int>(nodes.size());
+  Store(chosen, known, pattern);
+  return static_cast<int>(chosen.size());
 }
 
-int Save::StoreChanged(const ItemList& items) {
-  return StoreList(items, knownItems_, ItemRecordSpans, StoreItemRecord);
-}
-
-int Save::StoreChanged(const MonsterList& monsters) {
-  return StoreList(monsters, knownMonsters_, CharacterRecordSpans,
-                   [](SaveFile& file, RecordOffset anchor, const CharacterRecord& monster) {
-                     StoreCharacterRecord(file, anchor, monster);
-                   });
-}
+int Save::StoreChanged(const ItemList& items) { return StoreList(items, knownItems_, kItemPattern); }
+int Save::StoreChanged(const MonsterList& monsters) { return StoreList(monsters, knownMonsters_, kMonsterPattern); }
 
 }  // namespace brimlo

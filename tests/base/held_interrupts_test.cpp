@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ namespace brimlo {
 namespace {
 
 constexpr RecordOffset kAnchor = 1000;
+constexpr std::int32_t kEditedGold = 5007;
 
 void WriteText(int fd, const std::string& text) {
   const ssize_t ignored = ::write(fd, text.data(), text.size());
@@ -46,7 +48,7 @@ void WriteText(int fd, const std::string& text) {
   try {
     std::optional<FoundPlayer> player = save.FindPlayer({});
     if (!player) WriteText(report, "no player found\n");
-    player->record.Edited().gold = 5007;
+    player->record.Edited().gold = kEditedGold;
     save.StoreChanged(*player);
     WriteText(report, "the store did not fail\n");
   } catch (const RuntimeError& error) {
@@ -66,6 +68,13 @@ TEST(HeldInterruptsTest, StoreFailingWithCtrlCPendingReportsThenEndsBySigint) {
   test::SaveBuilder save(4000, 0x11);
   save.Character(kAnchor, test::MakeSampleCharacter());
   directory.WriteFile("SAVETREE.DAT", save.Data());
+  // The store's one write starts at the first byte the edit changes.
+  CharacterRecord edited = test::MakeSampleCharacter();
+  edited.gold = kEditedGold;
+  test::SaveBuilder editedSave = save;
+  editedSave.Character(kAnchor, edited);
+  const auto firstChanged =
+      std::mismatch(save.Data().begin(), save.Data().end(), editedSave.Data().begin()).first - save.Data().begin();
 
   int report[2];
   ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
@@ -88,7 +97,7 @@ TEST(HeldInterruptsTest, StoreFailingWithCtrlCPendingReportsThenEndsBySigint) {
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 
-  EXPECT_EQ(reported, "Runtime error 101 at Write of \"" + path + "\", byte " + std::to_string(kAnchor - kCharacterRecordLead) +
+  EXPECT_EQ(reported, "Runtime error 101 at Write of \"" + path + "\", byte " + std::to_string(firstChanged) +
                           " (No space left on device); the save may be partly written, and no backup was made.\n"
                           "SIGINT waits\n");
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)

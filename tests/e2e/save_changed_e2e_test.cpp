@@ -25,9 +25,17 @@ namespace {
 using brimlo::test::SaveBuilder;
 
 constexpr std::size_t kSaveSize = 20000;
-constexpr std::size_t kAnchor = 8000;
+// Five digits keep the poked record's message from being exactly two
+// screen lines long, after which the console under Wine runs the shell's
+// prompt on in the same line.
+constexpr std::size_t kAnchor = 12000;
 constexpr std::int32_t kGold = 500;
 constexpr int kGoldOffset = 133;  // the gold's offset from the player's anchor
+constexpr std::size_t kTriggerByte = kAnchor - 4;  // the player's trigger, before its name
+// Where the store stops a save that changed: at its open, or in the read of
+// the records, at the first byte that is not as the run read it.
+const std::string kAtOpen = "Open of \"SAVE0/SAVETREE.DAT\", byte 0";
+const std::string kAtTriggerByte = "ReadBlock of \"SAVE0/SAVETREE.DAT\", byte " + std::to_string(kTriggerByte);
 
 std::vector<std::uint8_t> PlayerSave(std::size_t size, std::size_t anchor, std::uint8_t fill) {
   brimlo::CharacterRecord player = brimlo::test::MakeSampleCharacter();
@@ -70,6 +78,7 @@ struct SaveChange {
   const char* name;
   void (*change)(const TempGameDirectory& game);
   const char* why;  // as the message says it
+  std::string place = kAtOpen;
 };
 
 void PrintTo(const SaveChange& change, std::ostream* out) { *out << change.name; }
@@ -112,15 +121,15 @@ const SaveChange kSaveChanges[] = {
     {"RecordPokedKeepingSizeAndTime",
      [](const TempGameDirectory& game) {
        const timespec modified = ModifiedTime(SavePath(game));
-       WriteInPlace(SavePath(game), {0x05}, kAnchor - 4, false);
+       WriteInPlace(SavePath(game), {0x05}, kTriggerByte, false);
        SetModifiedTime(SavePath(game), modified);
      },
-     "no record is at byte 8000 any more"},
+     "no record is at byte 12000 any more",
+     kAtTriggerByte},
 };
 
-std::string SaveChangedMessage(const std::string& why) {
-  return "Runtime error 120 at Open of \"SAVE0/SAVETREE.DAT\", byte 0 (the save changed since it was read: " + why +
-         "; nothing was written).";
+std::string SaveChangedMessage(const std::string& why, const std::string& place = kAtOpen) {
+  return "Runtime error 120 at " + place + " (the save changed since it was read: " + why + "; nothing was written).";
 }
 
 class SaveChangedTest : public ::testing::TestWithParam<SaveChange> {};
@@ -141,7 +150,7 @@ TEST_P(SaveChangedTest, StoreWritesNothingAndEndsWithRuntimeError120) {
   std::vector<Line> lastScreen = MainMenuRows("Lyra Venn", "Spellsword");
   lastScreen.emplace_back("0");
   lastScreen.emplace_back("");
-  lastScreen.emplace_back(SaveChangedMessage(param.why));
+  lastScreen.emplace_back(SaveChangedMessage(param.why, param.place));
   ExpectPaneAfterExit(session, 25, lastScreen);
   ExpectTerminalRestored(session);
   // Nothing written: not the save, not the other slot, not a link's

@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "e2e_support.h"
 #include "generated_save.h"
-#include "record_spans.h"
 #include "save_bytes.h"
 #include "savefile/character_record.h"
 
@@ -65,8 +66,9 @@ std::size_t ShellLimitBlock(const TempGameDirectory& dir) {
 TEST(RefusedWrite, AStoreCutShortSaysTheSaveMayBePartlyWritten) {
   BRIMLO_POSIX_ONLY("ulimit -f");
   TempGameDirectory game;
-  // The record spans 7784 to 8612; the limit of 8 KiB lies inside it.
-  // Without the backup, which the limit would stop.
+  // The record spans 7784 to 8612; the limit of 8 KiB lies inside it, between
+  // the gold (+133) and the class (+588), both edited, so the store's one
+  // write crosses it. Without the backup, which the limit would stop.
   const std::size_t block = ShellLimitBlock(game);
   ASSERT_TRUE(block == 512 || block == 1024) << block;
   constexpr std::size_t kAnchor = 8000;
@@ -78,27 +80,38 @@ TEST(RefusedWrite, AStoreCutShortSaysTheSaveMayBePartlyWritten) {
   WriteSingleSlotGame(game, save.Data());
   brimlo::CharacterRecord edited = player;
   edited.gold = 5000;
+  edited.className += 's';
   SaveBuilder stored(20000, 0x11);
   stored.Character(kAnchor, edited);
-  ASSERT_NE(stored.Data(), save.Data());
+  std::vector<std::size_t> changed;
+  for (std::size_t at = 0; at < save.Data().size(); ++at) {
+    if (save.Data()[at] != stored.Data()[at]) changed.push_back(at);
+  }
+  ASSERT_FALSE(changed.empty());
+  ASSERT_LT(changed.front(), kLimit);
+  ASSERT_GE(changed.back(), kLimit);
 
   TmuxSession session(game.Path(), 25, "ulimit -f " + std::to_string(kLimit / block), {"--no-backup"});
   OpenSlotOneAndAppendToGold(session, player.gold, '0');
+  session.Choose("1");
+  session.Choose("2");
+  session.WaitForCursor(32 + static_cast<int>(player.className.size()), 4);
+  session.Type("s");
+  session.Press({"Enter"});
+  session.WaitForRow(4, "2. Class                       " + edited.className);
+  session.WaitForCursor(1, 17);
+  session.Choose("0");
+  session.WaitForRow(3, "Class:     " + edited.className);
+  session.WaitForCursor(1, 15);
   session.Choose("0");
 
   EXPECT_EQ(session.WaitForExit(), 101);
   std::string pane;
   for (const std::string& line : session.JoinedLines()) pane += line + "\n";
-  // Only field bytes are written: the write that fails is the first one at
-  // or past the limit, where it crosses the limit or where it starts.
-  std::int64_t failsAt = -1;
-  for (const brimlo::ByteSpan& span : brimlo::test::SpansOf(kAnchor, edited)) {
-    if (span.to <= static_cast<brimlo::RecordOffset>(kLimit)) continue;
-    const std::int64_t at = std::max<std::int64_t>(span.from, kLimit);
-    if (failsAt < 0 || at < failsAt) failsAt = at;
-  }
+  // The write from the first changed byte to the last is cut short at the
+  // limit; the rest of it, from the limit on, is refused.
   const std::string message = "Runtime error 101 at Write of \"SAVE0/SAVETREE.DAT\", byte " +
-                              std::to_string(failsAt) +
+                              std::to_string(kLimit) +
                               " (File too large); the save may be partly written, and no backup was made.";
   EXPECT_NE(pane.find(message), std::string::npos) << pane;
   ExpectTerminalRestored(session);

@@ -200,7 +200,7 @@ TEST(MonsterScreen, NumbersPastThreeDigitsAreWrittenWhole) {
 
   MonsterList one;
   InitFoundRecordList(one);
-  InsertFoundRecord(one, 123456789, Wraith());
+  AppendFoundRecord(one, 123456789, Wraith());
   Console far = MakeTestConsole("");
   ExpectEndOfKeys([&] { BrowseMonsters(far, one, 1, findText); });
   ExpectRows(far, 7, {"File location: 123456789"});

@@ -1,7 +1,7 @@
 // What a failing disk leaves in the save and what the program says: faults
-// put into the host's file calls (FailingDisk) under the run's stores, its
-// loads and its scans, checked against the whole file and the error's code
-// and place.
+// put into the host's file calls (FailingDisk) under the run's stores and
+// its searches, checked against the whole file and the error's code and
+// place.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +28,8 @@
 #include "savefile/character_record.h"
 #include "savefile/found_record_list.h"
 #include "savefile/item_record.h"
-#include "savefile/item_search.h"
 #include "savefile/kept_record.h"
-#include "savefile/player_search.h"
+#include "savefile/record_pattern.h"
 #include "savefile/save.h"
 #include "savefile/save_file.h"
 #include "temp_game_directory.h"
@@ -41,28 +40,51 @@ namespace {
 // The host's reason as a place ends with it: " (No space left on device)".
 std::string Reason(int error) { return std::string(" (") + std::strerror(error) + ")"; }
 
-// The threads this process runs now.
-int RunningThreads() { return static_cast<int>(DirectoryEntries("/proc/self/task").size()); }
-
-// Whether the process is down to `count` threads within a second: a thread
-// that was joined may stay listed for a moment while the system ends it.
-bool ThreadsBackTo(int count) {
-  for (int wait = 0; wait < 1000; ++wait) {
-    if (RunningThreads() <= count) return true;
-    ::usleep(1000);
-  }
-  return false;
-}
-
 // One store of a run and the save it works on.
 struct StoreScenario {
   const char* name;
   std::vector<std::uint8_t> before;  // the save as laid
   std::vector<std::uint8_t> after;   // with every changed record, as SaveBuilder writes it
-  std::vector<RecordOffset> anchors;  // the changed records', ascending
-  std::vector<ByteSpan> fields;        // the bytes the changed records' fields cover, ascending
-  std::function<void(Save&)> store;
+  std::vector<ByteSpan> records;     // the bytes each changed record's store lays, ascending
+  std::vector<ByteSpan> checked;     // the bytes each one's check compares (pattern, fields as loaded)
+  // Finds the records with the run's save and changes them; gives the store.
+  std::function<std::function<void()>(Save&)> find;
 };
+
+// The bytes a store lays for the record, from first to last.
+template <typename Record>
+ByteSpan LaidBytes(RecordOffset anchor, const Record& record) {
+  return HullOf(SpansOf(anchor, record));
+}
+
+// Records a store reads and writes together: those whose checked bytes lie
+// within 64 KiB of one another, none of the reads longer than 1 MiB.
+struct StoreGroup {
+  ByteSpan checked;  // what the check reads
+  ByteSpan stretch;  // what the write reads again, checked and laid bytes both
+};
+
+std::vector<StoreGroup> GroupsOf(const StoreScenario& scenario) {
+  std::vector<StoreGroup> groups;
+  for (std::size_t i = 0; i < scenario.checked.size(); ++i) {
+    const ByteSpan& span = scenario.checked[i];
+    if (groups.empty() || span.from > groups.back().checked.to + 64 * 1024 ||
+        span.to - groups.back().checked.from > 1024 * 1024) {
+      groups.push_back({span, span});
+    }
+    StoreGroup& group = groups.back();
+    group.checked = HullOf({group.checked, span});
+    group.stretch = HullOf({group.stretch, span, scenario.records[i]});
+  }
+  return groups;
+}
+
+template <typename Record>
+ByteSpan CheckedBytes(RecordOffset anchor, const Record& loaded) {
+  std::vector<ByteSpan> spans = SpansOf(anchor, loaded);
+  spans.push_back({TriggerOfAnchor(anchor), TriggerOfAnchor(anchor) + kRecordPatternLength});
+  return HullOf(spans);
+}
 
 // The player of a generated save, renamed, richer and moved.
 StoreScenario PlayerStore() {
@@ -71,51 +93,67 @@ StoreScenario PlayerStore() {
   recipe.targetSize = 200 * 1024;
   const GeneratedSave generated = GenerateSave(recipe);
   const RecordOffset anchor = generated.playerAnchor;
-  auto kept = std::make_shared<FoundPlayer>(FoundPlayer{anchor, KeptRecord<CharacterRecord>(recipe.player)});
-  CharacterRecord& edited = kept->record.Edited();
-  edited.name = "Lyra the Bold";
-  edited.className = "Nightblade";
-  edited.gold += 5000;
-  edited.locationX += 1;
-  edited.skills[3].value = 77;
-  edited.hitPointsAtLevelUp ^= 0x5A;
+  const auto edit = [](CharacterRecord& edited) {
+    edited.name = "Lyra the Bold";
+    edited.className = "Nightblade";
+    edited.gold += 5000;
+    edited.locationX += 1;
+    edited.skills[3].value = 77;
+    edited.hitPointsAtLevelUp ^= 0x5A;
+  };
+  CharacterRecord edited = recipe.player;
+  edit(edited);
   SaveBuilder after(0);
   after.Data() = generated.bytes;
   after.Character(static_cast<std::size_t>(anchor), edited, recipe.playerTrigger);
-  return {"player", generated.bytes, after.Data(), {anchor}, SpansOf(anchor, edited),
-          [kept](Save& save) { save.StoreChanged(*kept); }};
+  return {"player", generated.bytes, after.Data(), {LaidBytes(anchor, edited)},
+          {CheckedBytes(anchor, recipe.player)},
+          [anchor, edit](Save& save) -> std::function<void()> {
+            auto player = std::make_shared<std::optional<FoundPlayer>>(save.FindPlayer({}));
+            EXPECT_TRUE(*player && (*player)->anchor == anchor);
+            if (!*player) return [] {};
+            edit((*player)->record.Edited());
+            return [player, &save] { save.StoreChanged(**player); };
+          }};
 }
 
-// Every fourth item of a generated save, found by the item search and
-// changed, spread over the whole file.
-StoreScenario ItemWriteBack(TempGameDirectory& dir) {
+// Every fourth item of a generated save changed, spread over the whole
+// file: the store reads and writes them in a few groups, apart where no
+// item lies within 64 KiB.
+StoreScenario ItemWriteBack() {
   SaveRecipe recipe;
   recipe.seed = 12;
+  recipe.targetSize = 700 * 1024;
   const GeneratedSave generated = GenerateSave(recipe);
-  dir.WriteFile("SAVETREE.DAT", generated.bytes);
-  auto list = std::make_shared<FoundRecordList<ItemRecord>>();
-  SaveFile file{SystemHost()};
-  file.Open(dir.Path() + "SAVETREE.DAT");
-  SearchItemRecords(file, *list, {});
-  file.Close();
-  EXPECT_EQ(FoundRecordCount(*list), static_cast<std::int32_t>(generated.itemAnchors.size()));
-
-  SaveBuilder after(0);
-  after.Data() = generated.bytes;
-  std::vector<RecordOffset> anchors;
-  std::vector<ByteSpan> fields;
-  int index = 0;
-  for (auto node = FirstFoundRecord(*list); node->key != kFoundRecordTailKey; ++node, ++index) {
-    if (index % 4 != 0) continue;
-    ItemRecord& edited = node->record.Edited();
+  const auto edit = [](ItemRecord& edited, int index) {
     edited.name = "Tested blade " + std::to_string(index);
     edited.itemValue += 1000 + index;
     edited.enchantments[0] = 0x1234 + index;
-    after.Item(static_cast<std::size_t>(node->key), FieldsOf(edited), TriggerOf(edited));
-    anchors.push_back(node->key);
-    for (const ByteSpan& span : SpansOf(node->key, edited)) fields.push_back(span);
+  };
+  SaveBuilder after(0);
+  after.Data() = generated.bytes;
+  std::vector<ByteSpan> records;
+  std::vector<ByteSpan> checked;
+  for (std::size_t index = 0; index < generated.itemAnchors.size(); index += 4) {
+    const RecordOffset anchor = generated.itemAnchors[index];
+    const ItemRecord loaded = ItemRecordOf(generated.items[index], generated.itemTriggers[index]);
+    ItemRecord edited = loaded;
+    edit(edited, static_cast<int>(index));
+    after.Item(static_cast<std::size_t>(anchor), FieldsOf(edited), TriggerOf(edited));
+    records.push_back(LaidBytes(anchor, edited));
+    checked.push_back(CheckedBytes(anchor, loaded));
   }
-  return {"items", generated.bytes, after.Data(), anchors, fields, [list](Save& save) { save.StoreChanged(*list); }};
+  const auto count = static_cast<std::int32_t>(generated.itemAnchors.size());
+  return {"items", generated.bytes, after.Data(), records, checked,
+          [count, edit](Save& save) -> std::function<void()> {
+            auto list = std::make_shared<ItemList>(save.FindItems({}));
+            EXPECT_EQ(FoundRecordCount(*list), count);
+            int index = 0;
+            for (auto node = FirstFoundRecord(*list); node->key != kFoundRecordTailKey; ++node, ++index) {
+              if (index % 4 == 0) edit(node->record.Edited(), index);
+            }
+            return [list, &save] { save.StoreChanged(*list); };
+          }};
 }
 
 // What a store did under a fault.
@@ -126,7 +164,6 @@ struct StoreOutcome {
   int preads = 0;
   int fstats = 0;
   int closes = 0;
-  bool backedUp = false;
 };
 
 class HostFaultsTest : public ::testing::Test {
@@ -140,19 +177,22 @@ class HostFaultsTest : public ::testing::Test {
     Lay(scenario.before);
     StoreOutcome outcome;
     {
-      FailingDisk disk(fault);
+      FailingDisk disk;
       Save save(path, disk.host(), backUp);
+      const std::function<void()> store = scenario.find(save);
+      const std::size_t searchReads = disk.Reads().size();
+      disk.Arm(fault);
       try {
-        scenario.store(save);
+        store();
       } catch (const RuntimeError& error) {
         outcome.error = error;
       }
       outcome.written = disk.Written();
       outcome.reads = disk.Reads();
+      outcome.reads.erase(outcome.reads.begin(), outcome.reads.begin() + static_cast<std::ptrdiff_t>(searchReads));
       outcome.preads = disk.Count(HostCall::kPread);
       outcome.fstats = disk.Count(HostCall::kFstat);
       outcome.closes = disk.Count(HostCall::kClose);
-      outcome.backedUp = save.BackedUp();
     }
     return outcome;
   }
@@ -196,37 +236,49 @@ std::vector<std::uint8_t> ImageAfter(const StoreScenario& scenario, const std::v
 }
 
 // Checks the store as it went without a fault: the save ends as `after`,
-// and the writes put exactly the changed records' field bytes into the
-// file, each byte once, a write a run of adjacent field bytes.
+// and every byte written is one whose value changed, or lies between two
+// changed bytes of the same group (and so holds the value it had).
 void ExpectCleanStore(const StoreScenario& scenario, const StoreOutcome& clean, const std::vector<std::uint8_t>& save) {
   ASSERT_FALSE(clean.error) << clean.error->place;
   EXPECT_TRUE(save == scenario.after) << "the store without a fault";
-  std::vector<std::int64_t> written;
+  const auto changed = [&](std::int64_t at) {
+    return scenario.before[static_cast<std::size_t>(at)] != scenario.after[static_cast<std::size_t>(at)];
+  };
+  const std::vector<StoreGroup> groups = GroupsOf(scenario);
+  const auto between = [&](std::int64_t at) {
+    for (const StoreGroup& group : groups) {
+      if (at < group.stretch.from || at >= group.stretch.to) continue;
+      bool below = false;
+      bool above = false;
+      for (std::int64_t k = group.stretch.from; k < group.stretch.to; ++k) {
+        if (changed(k)) (k < at ? below : above) = true;
+      }
+      return below && above;
+    }
+    return false;
+  };
+  std::size_t stray = 0;
   for (const WrittenRun& run : clean.written) {
-    for (std::int64_t at = run.offset; at < run.offset + run.count; ++at) written.push_back(at);
+    for (std::int64_t at = run.offset; at < run.offset + run.count; ++at) {
+      if (!changed(at) && !between(at)) ++stray;
+    }
   }
-  std::vector<std::int64_t> fields;
-  for (const ByteSpan& span : scenario.fields) {
-    for (std::int64_t at = span.from; at < span.to; ++at) fields.push_back(at);
-  }
-  std::sort(written.begin(), written.end());
-  std::sort(fields.begin(), fields.end());
-  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
-  EXPECT_TRUE(written == fields) << written.size() << " bytes written, the fields cover " << fields.size();
+  EXPECT_EQ(stray, 0u) << "bytes written that neither changed nor lie between changed bytes of a group";
 }
 
-// The byte after the last one the store's fields cover: where the channel
-// stands when the store closes it.
-std::int64_t FieldsEnd(const StoreScenario& scenario) {
-  std::int64_t end = 0;
-  for (const ByteSpan& span : scenario.fields) end = std::max<std::int64_t>(end, span.to);
-  return end;
+// The byte after the last one the store wrote: where the file stands when
+// the store closes it.
+std::int64_t WrittenEnd(const StoreOutcome& clean) {
+  return clean.written.empty() ? 0 : clean.written.back().offset + clean.written.back().count;
 }
 
 // A write fault's place names the byte where the failing write started.
 std::string WritePlace(const std::string& path, std::int64_t at) {
   return "Write of \"" + path + "\", byte " + std::to_string(at);
 }
+
+// The reads that copy the save into its backup, 64 KiB at a time.
+std::size_t CopyReads(const StoreScenario& scenario) { return (scenario.before.size() + 65535) / 65536; }
 
 TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereItFailed) {
   struct WriteFault {
@@ -239,21 +291,22 @@ TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereIt
       {"I/O error", EIO, false},
       {"short write, then disk full", ENOSPC, true},
   };
-  for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack(dir)}) {
+  for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack()}) {
     SCOPED_TRACE(scenario.name);
     const StoreOutcome clean = RunStore(scenario, {}, true);
     ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, SaveBytes()));
     const std::vector<WrittenRun>& runs = clean.written;
-    if (scenario.anchors.size() > 1) {
-      ASSERT_GE(runs.size(), 2u) << "the records share one window";
-    }
+    ASSERT_EQ(runs.size(), GroupsOf(scenario).size()) << "one write for each group of changed records";
+    const std::size_t copyWrites = CopyReads(scenario);
     for (const bool backUp : {true, false}) {
       for (const WriteFault& fault : faults) {
         for (std::size_t k = 1; k <= runs.size(); ++k) {
           SCOPED_TRACE(std::string(fault.name) + (backUp ? ", backed up" : ", no backup") + ", write " +
                        std::to_string(k) + " of " + std::to_string(runs.size()));
+          // The backup's copy writes first.
+          const int nth = static_cast<int>(k + (backUp ? copyWrites : 0));
           const StoreOutcome outcome =
-              RunStore(scenario, {HostCall::kPwrite, static_cast<int>(k), fault.error, 1, fault.shortWrite}, backUp);
+              RunStore(scenario, {HostCall::kPwrite, nth, fault.error, 1, fault.shortWrite}, backUp);
           const std::int64_t partial = fault.shortWrite ? std::max<std::int64_t>(1, runs[k - 1].count / 2) : 0;
           // A short write of a one-byte run puts it whole: the write after it fails.
           const bool runDone = partial >= runs[k - 1].count;
@@ -278,64 +331,90 @@ TEST_F(HostFaultsTest, AWriteTheDiskRefusesLeavesTheEarlierWritesAndNamesWhereIt
 }
 
 TEST_F(HostFaultsTest, AReadOrCloseFailingInAStoreNamesItAndWhatWasWritten) {
-  for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack(dir)}) {
+  for (const StoreScenario& scenario : {PlayerStore(), ItemWriteBack()}) {
     SCOPED_TRACE(scenario.name);
     const StoreOutcome clean = RunStore(scenario, {}, true);
     ASSERT_NO_FATAL_FAILURE(ExpectCleanStore(scenario, clean, SaveBytes()));
-    // One read per anchor checks the record is still there and one per
-    // 64 KiB copies the open save into its backup; the writes read nothing.
-    const std::size_t anchorCount = scenario.anchors.size();
-    const std::size_t copyReads = (scenario.before.size() + 65535) / 65536;
-    ASSERT_EQ(static_cast<std::size_t>(clean.preads), anchorCount + copyReads);
+    // One read for each group of records near one another checks them, one
+    // per 64 KiB copies the open save into its backup, and one for each
+    // group again, right before the group's write, gives the bytes the
+    // write carries between its changes.
+    const std::vector<StoreGroup> groups = GroupsOf(scenario);
+    const std::size_t checkReads = groups.size();
+    const std::size_t copyReads = CopyReads(scenario);
+    if (scenario.records.size() > 1) {
+      ASSERT_GT(checkReads, 1u) << "the records lie in one group";
+      ASSERT_LT(checkReads, scenario.records.size()) << "every group holds one record";
+    }
+    ASSERT_EQ(static_cast<std::size_t>(clean.preads), 2 * checkReads + copyReads);
+    for (std::size_t k = 0; k < checkReads; ++k) {
+      SCOPED_TRACE("group " + std::to_string(k));
+      EXPECT_EQ(clean.reads[k].offset, groups[k].checked.from);
+      const ReadCall& again = clean.reads[checkReads + copyReads + k];
+      EXPECT_EQ(again.offset, groups[k].stretch.from);
+      EXPECT_EQ(again.writesBefore, k) << "the read again does not come right before its group's write";
+    }
     for (std::size_t k = 1; k <= static_cast<std::size_t>(clean.preads); ++k) {
       SCOPED_TRACE("read " + std::to_string(k));
       const StoreOutcome outcome = RunStore(scenario, {HostCall::kPread, static_cast<int>(k), EIO}, true);
       ASSERT_TRUE(outcome.error);
       EXPECT_EQ(outcome.error->code, kReadPastEnd);
-      if (k <= anchorCount) {
+      if (k > checkReads + copyReads) {
+        // After the backup and the writes of the groups before.
+        const std::size_t group = k - 1 - checkReads - copyReads;
+        EXPECT_EQ(outcome.error->place, "ReadBlock of \"" + path + "\", byte " +
+                                            std::to_string(groups[group].stretch.from) + Reason(EIO) +
+                                            (group > 0 ? PartlyWritten(true) : ""));
+        EXPECT_EQ(outcome.written.size(), group);
+        EXPECT_TRUE(SaveBytes() == ImageAfter(scenario, clean.written, group, 0));
+        ExpectBackupOf(scenario.before, true);
+        continue;
+      }
+      if (k <= checkReads) {
         // Before the backup and before any write.
         EXPECT_EQ(outcome.error->place, "ReadBlock of \"" + path + "\", byte " +
-                                            std::to_string(scenario.anchors[k - 1] - 4) + Reason(EIO));
+                                            std::to_string(groups[k - 1].checked.from) + Reason(EIO));
       } else {
         EXPECT_EQ(outcome.error->place, "Backup of \"" + path + "\" to \"" + backupPath + "\", reading the save" +
                                             Reason(EIO));
       }
+      EXPECT_TRUE(outcome.written.empty());
       EXPECT_TRUE(SaveBytes() == scenario.before);
       ExpectBackupOf(scenario.before, false);
-      EXPECT_FALSE(outcome.backedUp);
     }
 
-    // The save's close is the store's last call: it fails after every write went out.
-    const StoreOutcome closing = RunStore(scenario, {HostCall::kClose, clean.closes, EIO}, true);
-    ASSERT_TRUE(closing.error);
-    EXPECT_EQ(closing.error->code, kWriteNotTaken);
-    EXPECT_EQ(closing.error->place, "Close of \"" + path + "\", byte " +
-                                        std::to_string(FieldsEnd(scenario)) + Reason(EIO) +
-                                        PartlyWritten(true));
-    EXPECT_TRUE(SaveBytes() == scenario.after);
-    ExpectBackupOf(scenario.before, true);
-
-    // The save's status, read as the store ends to know the file as the run
-    // left it, fails after every write went out too. Its place names the
-    // close that asks, at the channel's position there.
-    const StoreOutcome status = RunStore(scenario, {HostCall::kFstat, clean.fstats, EIO}, true);
-    ASSERT_TRUE(status.error);
-    EXPECT_EQ(status.error->code, kReadPastEnd);
-    EXPECT_EQ(status.error->place, "Close of \"" + path + "\", byte " +
-                                       std::to_string(FieldsEnd(scenario)) + Reason(EIO) +
-                                       PartlyWritten(true));
-    EXPECT_TRUE(SaveBytes() == scenario.after);
-    ExpectBackupOf(scenario.before, true);
+    // The save's close is the store's last call, and its status, read as
+    // the store ends to know the file as the run left it, its last fstat:
+    // each fails after every write went out. The status's place names the
+    // close that asks, at the file's position there.
+    struct LastCall {
+      HostCall call;
+      int nth;
+      int code;
+    };
+    for (const LastCall last : {LastCall{HostCall::kClose, clean.closes, kWriteNotTaken},
+                                LastCall{HostCall::kFstat, clean.fstats, kReadPastEnd}}) {
+      SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(last.call)));
+      const StoreOutcome outcome = RunStore(scenario, {last.call, last.nth, EIO}, true);
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->code, last.code);
+      EXPECT_EQ(outcome.error->place, "Close of \"" + path + "\", byte " + std::to_string(WrittenEnd(clean)) +
+                                          Reason(EIO) + PartlyWritten(true));
+      EXPECT_TRUE(SaveBytes() == scenario.after);
+      ExpectBackupOf(scenario.before, true);
+    }
   }
 }
 
 TEST_F(HostFaultsTest, AnInterruptedCallIsMadeAgain) {
   const StoreScenario scenario = PlayerStore();
-  // The save's open, its record check and its window, its write, and the
-  // backup's read and write.
+  const int copyWrites = static_cast<int>(CopyReads(scenario));
+  // The save's open, its record's check, the backup's read and write, and
+  // the save's write.
   const HostFault interruptions[] = {
-      {HostCall::kOpen, 1, EINTR},  {HostCall::kPread, 1, EINTR}, {HostCall::kPread, 2, EINTR},
-      {HostCall::kPwrite, 1, EINTR}, {HostCall::kRead, 1, EINTR}, {HostCall::kWrite, 1, EINTR},
+      {HostCall::kOpen, 1, EINTR},   {HostCall::kPread, 1, EINTR},
+      {HostCall::kPread, 2, EINTR},  {HostCall::kPwrite, 1, EINTR},
+      {HostCall::kPwrite, copyWrites + 1, EINTR},
   };
   for (const HostFault& fault : interruptions) {
     SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(fault.call)) + ", " + std::to_string(fault.nth));
@@ -351,46 +430,54 @@ TEST_F(HostFaultsTest, AFailedBackupLeavesTheSaveAndNoCopyAndIsTriedAgainOnTheNe
     const char* name;
     HostFault fault;
     int code;
-    const char* step;
+    std::string place;
+  };
+  const auto backup = [&](const char* step) {
+    return "Backup of \"" + path + "\" to \"" + backupPath + "\", " + step;
   };
   // The save's own open is the first open, the slot directory's the second;
-  // the backup reads the open save with pread (the first pread checks the
-  // record) and writes its copy with write.
+  // the directory's one listing finds the backup's name and the copies left
+  // by killed runs; the backup reads the open save with pread (the first
+  // pread checks the record) and writes its copy with pwrite.
   const BackupFault faults[] = {
-      {"copy's write refused", {HostCall::kWrite, 1, ENOSPC}, kWriteNotTaken, "writing the copy"},
-      {"copy's write short, then refused", {HostCall::kWrite, 1, ENOSPC, 1, true}, kWriteNotTaken,
-       "writing the copy"},
-      {"copy's write refused later", {HostCall::kWrite, 3, ENOSPC}, kWriteNotTaken, "writing the copy"},
-      {"copy's flush", {HostCall::kFsync, 1, EIO}, kWriteNotTaken, "writing the copy"},
-      {"copy's close", {HostCall::kClose, 1, EIO}, kWriteNotTaken, "writing the copy"},
-      {"save's read, later", {HostCall::kPread, 3, EIO}, kReadPastEnd, "reading the save"},
-      {"slot directory's open", {HostCall::kOpen, 2, EACCES}, kAccessDenied, "opening its directory"},
-      {"copy's creation", {HostCall::kMkstempat, 1, ENOSPC}, kAccessDenied, "creating the copy"},
-      {"copy's permissions", {HostCall::kFchmod, 1, EPERM}, kAccessDenied, "creating the copy"},
-      {"copy's rename", {HostCall::kRenameat, 1, EXDEV}, kAccessDenied, "renaming the copy"},
+      {"copy's write refused", {HostCall::kPwrite, 1, ENOSPC}, kWriteNotTaken, backup("writing the copy")},
+      {"copy's write short, then refused", {HostCall::kPwrite, 1, ENOSPC, 1, true}, kWriteNotTaken,
+       backup("writing the copy")},
+      {"copy's write refused later", {HostCall::kPwrite, 3, ENOSPC}, kWriteNotTaken, backup("writing the copy")},
+      {"copy's flush", {HostCall::kFsync, 1, EIO}, kWriteNotTaken, backup("writing the copy")},
+      {"copy's close", {HostCall::kClose, 1, EIO}, kWriteNotTaken, backup("writing the copy")},
+      {"save's read, later", {HostCall::kPread, 3, EIO}, kReadPastEnd, backup("reading the save")},
+      {"slot directory's open", {HostCall::kOpen, 2, EACCES}, kAccessDenied, backup("opening its directory")},
+      {"slot directory's listing", {HostCall::kReadDirectory, 1, EIO}, kAccessDenied,
+       "ReadDirectory of \"" + dir.Path() + "\", byte 0"},
+      {"copy's creation", {HostCall::kMkstempat, 1, ENOSPC}, kAccessDenied, backup("creating the copy")},
+      {"copy's permissions", {HostCall::kFchmod, 1, EPERM}, kAccessDenied, backup("creating the copy")},
+      {"copy's rename", {HostCall::kRenameat, 1, EXDEV}, kAccessDenied, backup("renaming the copy")},
   };
   const StoreScenario scenario = PlayerStore();
   for (const BackupFault& fault : faults) {
     SCOPED_TRACE(fault.name);
     Lay(scenario.before);
-    FailingDisk disk(fault.fault);
+    FailingDisk disk;
     brimlo::Save save(path, disk.host(), true);
+    const std::function<void()> store = scenario.find(save);
+    disk.Arm(fault.fault);
     try {
-      scenario.store(save);
+      store();
       ADD_FAILURE() << "the store went through";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.code, fault.code);
-      EXPECT_EQ(error.place, "Backup of \"" + path + "\" to \"" + backupPath + "\", " + fault.step +
-                                 Reason(fault.fault.error));
+      EXPECT_EQ(error.place, fault.place + Reason(fault.fault.error));
     }
     EXPECT_TRUE(SaveBytes() == scenario.before);
     ExpectBackupOf(scenario.before, false);
-    EXPECT_FALSE(save.BackedUp());
 
     disk.Arm({});
-    scenario.store(save);
-    EXPECT_TRUE(save.BackedUp());
+    store();
     EXPECT_TRUE(SaveBytes() == scenario.after);
+    ExpectBackupOf(scenario.before, true);
+    // The run knows its backup is made: a later store keeps it.
+    store();
     ExpectBackupOf(scenario.before, true);
   }
 }
@@ -399,6 +486,13 @@ TEST_F(HostFaultsTest, AFailedBackupLeavesTheSaveAndNoCopyAndIsTriedAgainOnTheNe
 bool IsDirectory(int fd) {
   FileStatus status;
   return SystemHost().fstat(fd, status) == 0 && status.kind == FileKind::kDirectory;
+}
+
+// The number of the file at path, which a file put in its place changes;
+// 0 when there is none.
+std::uint64_t FileNumberAt(const std::string& path) {
+  FileStatus status;
+  return SystemHost().stat(path.c_str(), status) == 0 ? status.file : 0;
 }
 
 // Every call a store makes, failed in turn: each kind of call at each index
@@ -411,7 +505,8 @@ bool IsDirectory(int fd) {
 // it was writing, leaves it as it was unless its error says it may be
 // partly written (as it must once bytes went out, naming the backup when
 // one is in place), and leaves beside the save a complete backup or none,
-// and never a temporary copy.
+// and never a temporary copy. After a first store that failed before it
+// wrote, the run's next store keeps the backup in place, or makes it.
 TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMayHaveWritten) {
   SaveRecipe recipe;
   recipe.seed = 14;
@@ -441,7 +536,16 @@ TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMay
     std::vector<bool> directoryFlushes;  // for each fsync of the store: of a directory
     std::vector<bool> directoryCloses;   // for each close of the store: of a directory
     bool wrote = false;                  // some write put bytes into the save
-    bool backedUp = false;
+    // The slot directory's entries, the save and the backup's file number
+    // as the store left them.
+    std::vector<std::string> entries;
+    std::vector<std::uint8_t> now;
+    std::uint64_t backupFile = 0;
+    // The next store, without a fault, after a first store that failed
+    // before it wrote: its error, and the backup's file number after it.
+    bool retried = false;
+    std::optional<RuntimeError> retryError;
+    std::uint64_t retryBackupFile = 0;
   };
   // A run that finds the items, changes them, and stores them under fault.
   const auto run = [&](Moment moment, HostFault fault) {
@@ -481,7 +585,20 @@ TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMay
     }
     for (std::size_t k = 0; k < kKinds; ++k) result.calls[k] = disk.Count(static_cast<HostCall>(k));
     result.wrote = disk.Written().size() > writtenBefore;
-    result.backedUp = save.BackedUp();
+    result.entries = DirectoryEntries(dir.Path());
+    result.now = SaveBytes();
+    result.backupFile = FileNumberAt(backupPath);
+    if (moment == Moment::kFirstStoreBacksUp && result.error && !result.wrote) {
+      result.retried = true;
+      disk.Arm({});
+      try {
+        save.StoreChanged(items);
+      } catch (const RuntimeError& error) {
+        result.retryError = error;
+        ReleaseHeldInterrupts();
+      }
+      result.retryBackupFile = FileNumberAt(backupPath);
+    }
     return result;
   };
 
@@ -508,7 +625,7 @@ TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMay
     for (std::size_t k = 0; k < kKinds; ++k) {
       const auto call = static_cast<HostCall>(k);
       for (const Variant& variant : variants) {
-        if (variant.shortWrite && call != HostCall::kPwrite && call != HostCall::kWrite) continue;
+        if (variant.shortWrite && call != HostCall::kPwrite) continue;
         for (int nth = 1; nth <= clean.calls[k]; ++nth) {
           SCOPED_TRACE("call kind " + std::to_string(k) + ", call " + std::to_string(nth) + " of " +
                        std::to_string(clean.calls[k]) + " " + variant.name);
@@ -516,27 +633,33 @@ TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMay
           ASSERT_TRUE(faulty.otherThrow.empty()) << faulty.otherThrow;
 
           // Beside the save: a complete backup of the save as it was read, or none.
-          const std::vector<std::string> entries = DirectoryEntries(dir.Path());
           bool backupThere = false;
-          for (const std::string& name : entries) {
+          for (const std::string& name : faulty.entries) {
             if (name == "SAVETREE.BAK") {
               backupThere = true;
             } else {
               EXPECT_EQ(name, "SAVETREE.DAT") << "left in the slot directory";
             }
           }
-          if (backupThere) {
-            EXPECT_TRUE(dir.ReadFile("SAVETREE.BAK") == original) << "the backup is not the save as it was";
-          }
-          if (moment == Moment::kFirstStoreBacksUp) {
-            // A backup in place is the run's: the next store must not copy the written save over it.
-            EXPECT_EQ(faulty.backedUp, backupThere);
-          } else {
+          if (moment != Moment::kFirstStoreBacksUp) {
             EXPECT_EQ(backupThere, moment == Moment::kBackedUpEarlier);
+          }
+          if (faulty.retried) {
+            // A backup in place is the run's: the next store keeps it; one
+            // not made is made by the next store.
+            EXPECT_FALSE(faulty.retryError) << faulty.retryError->place;
+            if (backupThere) {
+              EXPECT_EQ(faulty.retryBackupFile, faulty.backupFile) << "the next store made the backup again";
+            } else {
+              EXPECT_NE(faulty.retryBackupFile, 0u) << "the next store made no backup";
+            }
+          }
+          if (backupThere || faulty.retried) {
+            EXPECT_TRUE(dir.ReadFile("SAVETREE.BAK") == original) << "the backup is not the save as it was";
           }
 
           // Each byte of the save is as it was or as the store writes it.
-          const std::vector<std::uint8_t> now = SaveBytes();
+          const std::vector<std::uint8_t>& now = faulty.now;
           ASSERT_EQ(now.size(), clean.before.size());
           std::size_t foreign = 0;
           for (std::size_t i = 0; i < now.size(); ++i) {
@@ -545,17 +668,17 @@ TEST_F(HostFaultsTest, EveryCallOfAStoreFailingLeavesTheSaveWholeOrSaysWhatItMay
           EXPECT_EQ(foreign, 0u) << "bytes the store does not write changed";
 
           // The slot directory's flush and close may fail once the copy is
-          // renamed into place; an interrupted read, write or listing (the
-          // one that finds the backup's name) is made again. A short write
-          // whose next call never comes did no harm either. Any other call
-          // interrupted may end the store or be taken as done.
+          // renamed into place; an interrupted read, write or listing of
+          // the slot directory is made again. A short write whose next call
+          // never comes did no harm either. Any other call interrupted may
+          // end the store or be taken as done.
           const bool directoryCall =
               (call == HostCall::kFsync && clean.directoryFlushes[static_cast<std::size_t>(nth - 1)]) ||
               (call == HostCall::kClose && clean.directoryCloses[static_cast<std::size_t>(nth - 1)]);
           const bool interrupted = variant.error == EINTR;
           const bool madeAgain =
-              interrupted && (call == HostCall::kPread || call == HostCall::kPwrite || call == HostCall::kRead ||
-                              call == HostCall::kWrite || call == HostCall::kReadDirectory);
+              interrupted && (call == HostCall::kPread || call == HostCall::kPwrite ||
+                              call == HostCall::kReadDirectory);
           const bool neverFailed = variant.shortWrite && faulty.calls[k] <= nth;
           const bool goesThrough = directoryCall || madeAgain || neverFailed;
           if (!faulty.error) {
@@ -603,157 +726,76 @@ TEST_F(HostFaultsTest, ARefusedOpenGivesItsCodeAndTouchesNothing) {
   }
 }
 
-TEST_F(HostFaultsTest, AReadFailingInALoadNamesTheByteItWasReadingNotTheWindow) {
-  // A byte read at kPreloadAt loads the window 36864 .. 102399; the record's
-  // fields then need another window where they leave it.
-  constexpr RecordOffset kPreloadAt = 36864 + kSaveWindowLead;
-  constexpr RecordOffset kWindowEnd = 36864 + kSaveWindowSize;
-  struct LoadFault {
-    const char* name;
-    RecordOffset anchor;
-    bool preload;
-    RecordOffset failsAt;
-  };
-  const CharacterRecord player = MakeSampleCharacter();
-  ASSERT_GT(player.name.size(), 5u);
-  const LoadFault faults[] = {
-      {"the name, first read", 40000, false, 40000},
-      {"the name, running past the window", kWindowEnd - 5, true, kWindowEnd},
-      {"the class past the window", kWindowEnd - 300, true, kWindowEnd - 300 + kCharacterClassOffset},
-      {"the locations before the window", 36864 + 100, true, 36864 + 100 - kCharacterRecordLead},
-  };
-  for (const LoadFault& fault : faults) {
-    SCOPED_TRACE(fault.name);
-    SaveBuilder save(110000, 0x11);
-    save.Character(static_cast<std::size_t>(fault.anchor), player);
-    Lay(save.Data());
-    FailingDisk disk;
-    SaveFile file(disk.host());
-    file.Open(path);
-    if (fault.preload) {
-      file.Seek(kPreloadAt);
-      file.ReadByte();
-    }
-    {
-      disk.Arm({HostCall::kPread, 1, EIO});
-      try {
-        LoadCharacterRecord(file, fault.anchor);
-        ADD_FAILURE() << "the load went through";
-      } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code, kReadPastEnd);
-        EXPECT_EQ(error.place, "ReadByte of \"" + path + "\", byte " + std::to_string(fault.failsAt) + Reason(EIO));
-      }
-      file.Discard();
-    }
-    EXPECT_TRUE(SaveBytes() == save.Data());
-  }
-
-  // A close that fails after reads only is a read's failure.
-  SaveBuilder save(110000, 0x11);
-  save.Character(40000, player);
-  Lay(save.Data());
-  FailingDisk disk;
-  SaveFile file(disk.host());
-  file.Open(path);
-  EXPECT_TRUE(LoadCharacterRecord(file, 40000) == player);
-  disk.Arm({HostCall::kClose, 1, EIO});
-  try {
-    file.Close();
-    ADD_FAILURE() << "the close went through";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code, kReadPastEnd);
-    EXPECT_EQ(error.place, "Close of \"" + path + "\", byte " + std::to_string(40000 + 613) + Reason(EIO));
-  }
-  EXPECT_FALSE(file.IsOpen());
-}
-
-TEST_F(HostFaultsTest, AReadFailingInAScanEndsItInRangeOrderOnEveryThread) {
+// A read failing in a search ends it with runtime error 100 naming the byte
+// the failing read began at, and writes nothing: the search at start-up,
+// unless it found the player before the read failed, and the items' own
+// search, with one read failing or every read from one on. A close failing
+// after the search's reads is a read's failure too.
+TEST_F(HostFaultsTest, AReadFailingInASearchNamesWhereItReadAndWritesNothing) {
   SaveRecipe recipe;
   recipe.seed = 13;
-  recipe.playerNearEnd = true;
+  recipe.targetSize = 3 * 1024 * 1024 + 12345;
   const GeneratedSave generated = GenerateSave(recipe);
+  const RecordOffset playerTrigger = TriggerOfAnchor(generated.playerAnchor);
+  // The first of the search's 1 MiB blocks holds the player.
+  ASSERT_LT(playerTrigger, 1000 * 1000);
   Lay(generated.bytes);
-  // Small blocks: many reads, many ranges for the threads to race over.
-  constexpr std::int32_t kBlock = 16 * 1024;
-  constexpr std::int32_t kBlocksPerRange = 2;
-  constexpr std::int64_t kRangeSpan = std::int64_t{kBlock} * kBlocksPerRange;
-  // A block's read starts kScanViewLead bytes before it.
-  const auto rangeOf = [](std::int64_t readAt) { return (readAt == 0 ? 0 : readAt + kScanViewLead) / kRangeSpan; };
-  const std::int64_t playerRange = (generated.playerAnchor - 4) / kRangeSpan;
-  const int blocks = static_cast<int>(generated.bytes.size() / kBlock) + 1;
 
   enum class Search { kPlayer, kItems };
-  for (const Search search : {Search::kPlayer, Search::kItems}) {
-    for (const int threads : {1, 4}) {
-      for (const int count : {1, kEveryCallOn}) {
-        for (int k = 1; k <= blocks; ++k) {
-          SCOPED_TRACE(std::string(search == Search::kPlayer ? "player" : "items") + ", " +
-                       std::to_string(threads) + " threads, " + (count == 1 ? "read " : "reads from ") +
-                       std::to_string(k));
-          const ScanOptions options{.threads = threads, .blockSize = kBlock, .blocksPerRange = kBlocksPerRange};
-          const int threadsBefore = RunningThreads();
-          FailingDisk disk;
-          SaveFile file(disk.host());
-          file.Open(path);
-          FoundRecordList<ItemRecord> items;
-          std::optional<RecordOffset> player;
-          std::optional<RuntimeError> failure;
-          std::vector<std::int64_t> failed;
-          {
-            disk.Arm({HostCall::kPread, k, EIO, count});
-            try {
-              if (search == Search::kPlayer) {
-                player = SearchPlayerRecord(file, {}, options);
-              } else {
-                SearchItemRecords(file, items, {}, options);
-              }
-            } catch (const RuntimeError& error) {
-              failure = error;
-            }
-            // No thread of the scan goes on reading after it ended.
-            const int readsWhenEnded = disk.Count(HostCall::kPread);
-            EXPECT_TRUE(ThreadsBackTo(threadsBefore)) << "a scan thread outlived the scan";
-            EXPECT_EQ(disk.Count(HostCall::kPread), readsWhenEnded);
-            failed = disk.FailedOffsets();
-          }
-          file.Close();
-
-          // The first range in file order that met a failure ends the scan,
-          // at its first failed read, unless a hit ended it before.
-          const std::int64_t firstFailed =
-              failed.empty() ? -1 : *std::min_element(failed.begin(), failed.end());
-          const std::int64_t stopRange = search == Search::kPlayer ? playerRange : INT64_MAX;
-          if (firstFailed < 0 || rangeOf(firstFailed) > stopRange) {
-            EXPECT_FALSE(failure) << failure->place;
-            if (search == Search::kPlayer) {
-              EXPECT_EQ(player, generated.playerAnchor);
-            }
-            if (search == Search::kItems) {
-              EXPECT_EQ(FoundRecordCount(items), static_cast<std::int32_t>(generated.itemAnchors.size()));
-            }
-            continue;
-          }
+  const auto search = [&](Save& save, Search what) {
+    if (what == Search::kPlayer) {
+      EXPECT_TRUE(save.FindPlayer({}));
+    } else {
+      EXPECT_EQ(FoundRecordCount(save.FindItems({})), static_cast<std::int32_t>(generated.itemAnchors.size()));
+    }
+  };
+  for (const Search what : {Search::kPlayer, Search::kItems}) {
+    int reads = 0;
+    {
+      FailingDisk disk;
+      Save save(path, disk.host(), true);
+      search(save, what);
+      reads = disk.Count(HostCall::kPread);
+    }
+    ASSERT_GE(reads, 4) << "a read for each block";
+    for (const int count : {1, kEveryCallOn}) {
+      for (int k = 1; k <= reads; ++k) {
+        SCOPED_TRACE(std::string(what == Search::kPlayer ? "player" : "items") + ", " +
+                     (count == 1 ? "read " : "reads from ") + std::to_string(k));
+        FailingDisk disk;
+        Save save(path, disk.host(), true);
+        disk.Arm({HostCall::kPread, k, EIO, count});
+        std::optional<RuntimeError> failure;
+        try {
+          search(save, what);
+        } catch (const RuntimeError& error) {
+          failure = error;
+        }
+        const std::vector<std::int64_t> failed = disk.FailedOffsets();
+        ASSERT_FALSE(failed.empty());
+        if (what == Search::kPlayer && failed.front() > playerTrigger) {
+          EXPECT_FALSE(failure) << failure->place;
+        } else {
           ASSERT_TRUE(failure);
           EXPECT_EQ(failure->code, kReadPastEnd);
-          EXPECT_EQ(failure->place,
-                    "ReadBlock of \"" + path + "\", byte " + std::to_string(firstFailed) + Reason(EIO));
-          if (search == Search::kItems) {
-            // The ranges before the failed one were delivered, none after.
-            std::vector<RecordOffset> delivered;
-            for (RecordOffset anchor : generated.itemAnchors) {
-              if ((anchor - 4) / kRangeSpan < rangeOf(firstFailed)) delivered.push_back(anchor);
-            }
-            std::vector<RecordOffset> listed;
-            for (auto node = FirstFoundRecord(items); node->key != kFoundRecordTailKey; ++node) {
-              listed.push_back(node->key);
-            }
-            EXPECT_EQ(listed, delivered);
-          }
+          EXPECT_EQ(failure->place, "ReadBlock of \"" + path + "\", byte " + std::to_string(failed.front()) + Reason(EIO));
         }
+        EXPECT_TRUE(disk.Written().empty());
       }
     }
   }
+
+  FailingDisk disk({HostCall::kClose, 1, EIO});
+  Save save(path, disk.host(), true);
+  try {
+    save.FindPlayer({});
+    ADD_FAILURE() << "the search went through";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, kReadPastEnd);
+    EXPECT_EQ(error.place, "Close of \"" + path + "\", byte " + std::to_string(generated.bytes.size()) + Reason(EIO));
+  }
   EXPECT_TRUE(SaveBytes() == generated.bytes);
+  ExpectBackupOf(generated.bytes, false);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// SaveFile: which files it refuses to open, what its reads and writes give,
+// and where its failures say they happened.
 #include "savefile/save_file.h"
 
 #include <gtest/gtest.h>
@@ -5,18 +7,21 @@
 #include <sys/resource.h>
 #endif
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "failing_disk.h"
 #include "posix_calls.h"
 #include "temp_game_directory.h"
 
@@ -25,438 +30,254 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The runtime error an action ends with; code 0 when it ends without one.
+RuntimeError ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& error) {
+    return error;
+  }
+  return {0, ""};
+}
+
+Bytes RandomBytes(std::size_t size) {
+  std::mt19937 random(17);
+  Bytes bytes(size);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
 class SaveFileTest : public ::testing::Test {
  protected:
   std::string Make(const Bytes& bytes) {
     dir_.WriteFile("SAVETREE.DAT", bytes);
-    return dir_.Path() + "SAVETREE.DAT";
+    return Path();
   }
+  std::string Path() const { return dir_.Path() + "SAVETREE.DAT"; }
   Bytes Contents() const { return dir_.ReadFile("SAVETREE.DAT"); }
   TempGameDirectory dir_;
 };
 
-int ErrorCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.code;
-  }
-  return 0;
-}
-
-TEST_F(SaveFileTest, NumbersAreLittleEndian) {
-  SaveFile file{SystemHost()};
-  file.Open(Make({0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80}));
-  EXPECT_EQ(file.ReadWord(), 0x1234);
-  EXPECT_EQ(file.ReadLong(), -1);
-  EXPECT_EQ(file.ReadLong(), std::numeric_limits<std::int32_t>::min());
-  EXPECT_TRUE(file.AtEnd());
-
-  file.Seek(0);
-  file.WriteWord(0xFFFF);
-  file.WriteWord(0x00FF);
-  file.WriteWord(0x0100);
-  file.WriteLong(-2);
-  EXPECT_EQ(file.Position(), 10);
-  file.Close();
-  EXPECT_EQ(Contents(), (Bytes{0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xFE, 0xFF, 0xFF, 0xFF}));
-}
-
-TEST_F(SaveFileTest, ReadTextTakesTheFirstByteAndStopsAfterTheZero) {
-  SaveFile file{SystemHost()};
-  file.Open(Make({'A', 'b', 'c', 0, 0x00, 0x41, 0x00, 'x'}));
-  EXPECT_EQ(file.ReadText(), "Abc");
-  EXPECT_EQ(file.Position(), 4);
-  EXPECT_EQ(file.ReadText(), std::string("\0A", 2));
-  EXPECT_EQ(file.Position(), 7);
-  file.Close();
-
-  Bytes longText(300, 'n');
-  longText.push_back(0);
-  longText.push_back('z');
-  file.Open(Make(longText));
-  EXPECT_EQ(file.ReadText(), std::string(255, 'n'));
-  EXPECT_EQ(file.Position(), 301);  // read on to the zero
-  file.Close();
-}
-
-TEST_F(SaveFileTest, WriteTextPadsToWidthPlusOne) {
-  struct Case { std::string text; int width; Bytes expected; };
-  const std::vector<Case> cases = {
-      {"Hello", 20, [] { Bytes b{'H', 'e', 'l', 'l', 'o'}; b.resize(21, 0); return b; }()},
-      {std::string(14, 'c'), 14, [] { Bytes b(14, 'c'); b.push_back(0); return b; }()},
-      {std::string(16, 'c'), 14, Bytes(16, 'c')},
-      {"", 3, Bytes(4, 0)},
-      {"", -1, Bytes{}},  // nothing at all, as a channel's first write
-  };
-  for (const Case& c : cases) {
-    SaveFile file{SystemHost()};
-    file.Open(Make(Bytes(40, 0xAA)));
-    file.WriteText(c.text, c.width);
-    EXPECT_EQ(file.Position(), static_cast<RecordOffset>(c.expected.size()));
-    file.Close();
-    Bytes expected = c.expected;
-    expected.resize(40, 0xAA);
-    EXPECT_EQ(Contents(), expected) << c.text;
-  }
-}
-
-TEST_F(SaveFileTest, ReadingAtTheEndIsError100) {
-  SaveFile file{SystemHost()};
-  file.Open(Make({1, 2}));
-  file.Seek(2);
-  EXPECT_EQ(ErrorCode([&] { file.ReadByte(); }), kReadPastEnd);
-  file.Seek(1);
-  EXPECT_EQ(ErrorCode([&] { file.ReadWord(); }), kReadPastEnd);
-}
-
-TEST_F(SaveFileTest, OpenFailuresGiveTheirCodes) {
+TEST_F(SaveFileTest, OpenRefusesWhatIsNoWritableRegularFileOfUnder2GiB) {
   dir_.WriteFile("readonly.dat", "x");
   ::chmod((dir_.Path() + "readonly.dat").c_str(), 0444);
   dir_.MakeDirectory("folder");
-#if !defined(_WIN32)  // POSIX-only: Windows has no FIFO in a directory
-  ::mkfifo((dir_.Path() + "fifo").c_str(), 0644);
+  dir_.WriteFile("plain.dat", "x");
+  dir_.WriteFile("huge.dat", "");
+  ASSERT_EQ(truncate((dir_.Path() + "huge.dat").c_str(), std::int64_t{1} << 31), 0);
+#if !defined(_WIN32)  // POSIX only: Windows has no FIFO in a directory
+  ASSERT_EQ(::mkfifo((dir_.Path() + "fifo").c_str(), 0644), 0);
 #endif
-  struct Case { std::string path; int code; };
+  struct Case {
+    std::string name;
+    int code;
+    std::optional<std::string> why;  // nullopt: the system's own words, which differ
+  };
   const std::vector<Case> cases = {
-      {dir_.Path() + "missing.dat", kFileNotFound},
-      {dir_.Path() + "nodir/SAVETREE.DAT", kPathNotFound},
-      {dir_.Path() + "folder", kAccessDenied},
+      {"missing.dat", kFileNotFound, HostErrorText(ENOENT)},
+      {"nodir/SAVETREE.DAT", kPathNotFound, HostErrorText(ENOENT)},
+      {"plain.dat/SAVETREE.DAT", kPathNotFound, std::nullopt},
+      {"folder", kAccessDenied, std::nullopt},
 #if !defined(_WIN32)
-      {dir_.Path() + "fifo", kAccessDenied},
+      {"fifo", kAccessDenied, "not a regular file"},
 #endif
-      {dir_.Path() + "readonly.dat", kAccessDenied},  // also for root
+      {"readonly.dat", kAccessDenied, std::nullopt},  // also for a user the system lets write it
+      {"huge.dat", kAccessDenied, "file of 2 GiB or more"},
   };
   for (const Case& c : cases) {
-    SaveFile file{SystemHost()};
-    try {
-      file.Open(c.path);
-      ADD_FAILURE() << c.path << " opened";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.code, c.code) << c.path;
-      EXPECT_NE(error.place.find(PrintableText(c.path)), std::string::npos) << error.place;
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.Path() + c.name;
+    SaveFile file(SystemHost(), path);
+    const RuntimeError error = ErrorOf([&] { file.Open(); });
+    EXPECT_EQ(error.code, c.code);
+    const std::string place = FilePlace("Open", path, 0) + " (";
+    EXPECT_EQ(error.place.substr(0, place.size()), place);
+    if (c.why) {
+      EXPECT_EQ(error.place, place + *c.why + ")");
     }
   }
-}
-
-TEST_F(SaveFileTest, ReadsAndBlocksSeeEarlierWritesThroughTheChannel) {
-  const std::string path = Make(Bytes(200 * 1024, 0));
-  SaveFile file{SystemHost()};
-  file.Open(path);
-  EXPECT_EQ(file.ReadByte(), 0);  // the channel now buffers the start of the file
-  file.Seek(5);
-  file.WriteByte(0x77);
-  file.Seek(5);
-  EXPECT_EQ(file.ReadByte(), 0x77);
-  std::uint8_t block[4];
-  file.Seek(150 * 1024);
-  file.WriteLong(0x01020304);
-  EXPECT_EQ(file.ReadBlock(150 * 1024, block, 4), 4);
-  EXPECT_EQ(block[0], 0x04);
-  EXPECT_EQ(block[3], 0x01);
-  EXPECT_EQ(file.Position(), 150 * 1024 + 4);  // ReadBlock leaves the position alone
-  file.Seek(5);
-  file.WriteByte(0x66);
-  file.Seek(5);
-  EXPECT_EQ(file.ReadByte(), 0x66);
+  // One byte less is a file the program edits.
+  ASSERT_EQ(truncate((dir_.Path() + "huge.dat").c_str(), std::numeric_limits<RecordOffset>::max()), 0);
+  SaveFile file(SystemHost(), dir_.Path() + "huge.dat");
+  file.Open();
+  EXPECT_EQ(file.Size(), std::numeric_limits<RecordOffset>::max());
   file.Close();
-  EXPECT_EQ(Contents()[5], 0x66);
-  EXPECT_EQ(Contents()[150 * 1024], 0x04);
 }
 
-TEST_F(SaveFileTest, WritesReachTheFileAtReadBlockAtAReadOfTheFileAndAtClose) {
-  // Positions in windows: the file is 16 windows long.
-  constexpr RecordOffset kW = kSaveWindowSize;
-  constexpr RecordOffset kSize = 16 * kW;
-  const std::string path = Make(Bytes(kSize, 0));
-  SaveFile file{SystemHost()};
-  file.Open(path);
-  std::uint8_t block[1];
-
-  file.Seek(100);
-  file.WriteByte(1);
-  EXPECT_EQ(Contents()[100], 0);  // buffered
-  file.ReadBlock(0, block, 1);
-  EXPECT_EQ(Contents()[100], 1);
-
-  file.Seek(101);
-  file.WriteByte(2);
-  file.Seek(10 * kW - 960);  // far outside the window: a read there reads the file
-  EXPECT_EQ(file.ReadByte(), 0);
-  EXPECT_EQ(Contents()[101], 2);
-
-  // Writes into other windows gather until the file is read or closed, and
-  // reads through the channel see them meanwhile.
-  file.Seek(12 * kW + 848);
-  file.WriteByte(3);
-  file.Seek(100);
-  file.WriteByte(4);
-  file.Seek(kSize + 10);  // past the end
-  file.WriteByte(5);
-  EXPECT_EQ(Contents()[12 * kW + 848], 0);
-  EXPECT_EQ(Contents()[100], 1);
-  EXPECT_EQ(Contents().size(), static_cast<std::size_t>(kSize));
-  file.Seek(12 * kW + 848);
-  EXPECT_EQ(file.ReadByte(), 3);
-  file.Seek(12 * kW + 849);
-  file.WriteByte(6);  // into a window moved for a write, then read where nothing was written
-  file.Seek(12 * kW + 850);
-  EXPECT_EQ(file.ReadByte(), 0);
-  EXPECT_EQ(Contents()[100], 4);
+// A read gives every byte asked for, however few each call to the host
+// gives and however often a signal interrupts one; fewer only at the end.
+TEST_F(SaveFileTest, ReadAtGivesEveryByteAskedForAndFewerOnlyAtTheEnd) {
+  const Bytes bytes = RandomBytes(10000);
+  Make(bytes);
+  Host host = SystemHost();
+  int calls = 0;
+  host.pread = [&](int fd, void* buffer, size_t count, std::int64_t offset) -> ssize_t {
+    if (++calls % 3 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return SystemHost().pread(fd, buffer, std::min<size_t>(count, 7), offset);
+  };
+  SaveFile file(host, Path());
+  file.Open();
+  EXPECT_EQ(file.Size(), 10000);
+  struct Case {
+    RecordOffset at;
+    std::int32_t count;
+    std::int32_t got;
+  };
+  for (const Case& c : {Case{100, 5000, 5000}, Case{0, 10000, 10000}, Case{9990, 50, 10}, Case{10000, 5, 0},
+                        Case{20000, 5, 0}, Case{5, 0, 0}}) {
+    Bytes out(static_cast<std::size_t>(c.count) + 1, 0xEE);
+    ASSERT_EQ(file.ReadAt(c.at, out.data(), c.count, "ReadBlock"), c.got) << c.at;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.got, bytes.begin() + c.at)) << c.at;
+    EXPECT_EQ(out[static_cast<std::size_t>(c.got)], 0xEE) << c.at;
+  }
   file.Close();
-  const Bytes after = Contents();
-  ASSERT_EQ(after.size(), static_cast<std::size_t>(kSize) + 11);
-  EXPECT_EQ(after[12 * kW + 849], 6);
-  EXPECT_EQ(after[kSize + 10], 5);
-  EXPECT_EQ(Bytes(after.begin() + kSize, after.begin() + kSize + 10), Bytes(10, 0));
 }
 
-// Reads around a write give the file's bytes beside the written ones; only
-// the written bytes are sent, so a byte beside them that another program
-// changed meanwhile stays as it made it. Gathered runs go out once there
-// are more than a batch holds, before the channel is closed.
-TEST_F(SaveFileTest, WritesSendOnlyTheirBytesInBatches) {
-  constexpr auto kSize = static_cast<RecordOffset>(2 * kSaveBatchRuns) + 4 * kSaveWindowSize;
-  Bytes original(kSize);
-  for (RecordOffset i = 0; i < kSize; ++i) original[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 251);
-  const std::string path = Make(original);
-  SaveFile file{SystemHost()};
-  file.Open(path);
-  file.Seek(1000);
-  file.WriteLong(-1);
-  {
-    // Another program changes the bytes on either side of the written ones.
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const std::uint8_t other = 0xEE;
-    ASSERT_EQ(::pwrite(fd, &other, 1, 999), 1);
-    ASSERT_EQ(::pwrite(fd, &other, 1, 1004), 1);
-    ::close(fd);
-  }
-  file.Seek(998);
-  EXPECT_EQ(file.ReadWord(), original[998] | 0xEE << 8);
-  EXPECT_EQ(file.ReadLong(), -1);
-  EXPECT_EQ(file.ReadByte(), 0xEE);
+TEST_F(SaveFileTest, WriteAtPutsTheBytesInPlace) {
+  Bytes expected = RandomBytes(5000);
+  Make(expected);
+  SaveFile file(SystemHost(), Path());
+  file.Open();
+  EXPECT_FALSE(file.WroteAny());
+  const Bytes put = {1, 2, 3, 4, 5};
+  file.WriteAt(1000, put.data(), 5);
+  file.WriteAt(4998, put.data(), 5);  // past the end: the file grows
+  EXPECT_TRUE(file.WroteAny());
   file.Close();
-  Bytes expected = original;
-  for (int i = 0; i < 4; ++i) expected[1000 + static_cast<std::size_t>(i)] = 0xFF;
-  expected[999] = expected[1004] = 0xEE;
-  EXPECT_TRUE(Contents() == expected);
-
-  // Every other byte written, over more runs than a batch holds.
-  file.Open(path);
-  const auto runs = static_cast<RecordOffset>(kSaveBatchRuns) + 10;
-  ASSERT_LE(2 * runs, kSize);
-  for (RecordOffset i = 0; i < runs; ++i) {
-    file.Seek(2 * i);
-    file.WriteByte(0xAB);
-  }
-  file.Seek(kSize - 7);
-  file.WriteByte(0xCD);
-  EXPECT_EQ(Contents()[0], 0xAB);
-  EXPECT_EQ(Contents()[1], expected[1]);
-  file.Close();
-  for (RecordOffset i = 0; i < runs; ++i) expected[static_cast<std::size_t>(2 * i)] = 0xAB;
-  expected[kSize - 7] = 0xCD;
-  EXPECT_TRUE(Contents() == expected);
+  std::copy(put.begin(), put.end(), expected.begin() + 1000);
+  expected.resize(5003);
+  std::copy(put.begin(), put.end(), expected.begin() + 4998);
+  EXPECT_EQ(Contents(), expected);
 }
 
-TEST_F(SaveFileTest, AChannelDestroyedWithoutCloseDropsWhatItBuffers) {
-  const std::string path = Make(Bytes(6000, 0xAA));
-  {
-    SaveFile file{SystemHost()};
-    file.Open(path);
-    file.Seek(5000);
-    file.WriteLong(0);
-    file.Seek(6000);  // the window around 5000 reaches past the end of the file
-    file.WriteByte(1);
-    EXPECT_EQ(file.Size(), 6001);
+// Each failure ends the run with its code at the operation, the file and
+// the byte it failed at: the first byte not read or not written, or for a
+// close the byte after the last one read or written.
+TEST_F(SaveFileTest, AFailureNamesTheOperationAndTheByteItFailedAt) {
+  const Bytes bytes = RandomBytes(8000);
+  const std::string eio = HostErrorText(EIO);
+  const Bytes put(600, 0x5A);
+  struct Case {
+    const char* what;
+    HostFault fault;
+    std::function<void(SaveFile&)> act;
+    int code;
+    std::string place;  // after `OPERATION of "PATH", byte `
+    bool wrote;
+  };
+  const std::vector<Case> cases = {
+      {"a read", {.call = HostCall::kPread, .nth = 1},
+       [](SaveFile& f) { std::uint8_t out[100]; f.ReadAt(700, out, 100, "ReadBlock"); }, kReadPastEnd,
+       "ReadBlock of \"P\", byte 700 (" + eio + ")", false},
+      {"a write cut short", {.call = HostCall::kPwrite, .nth = 1, .shortWrite = true},
+       [&](SaveFile& f) { f.WriteAt(1000, put.data(), 600); }, kWriteNotTaken, "Write of \"P\", byte 1300 (" + eio + ")",
+       true},
+      {"a write to a full disk", {.call = HostCall::kPwrite, .nth = 2, .error = ENOSPC},
+       [&](SaveFile& f) { f.WriteAt(10, put.data(), 5); f.WriteAt(3000, put.data(), 600); }, kWriteNotTaken,
+       "Write of \"P\", byte 3000 (" + HostErrorText(ENOSPC) + ")", true},
+      {"a close after reads", {.call = HostCall::kClose, .nth = 1},
+       [](SaveFile& f) { std::uint8_t out[100]; f.ReadAt(7950, out, 100, "ReadBlock"); f.Close(); }, kReadPastEnd,
+       "Close of \"P\", byte 8000 (" + eio + ")", false},
+      {"a close after writes", {.call = HostCall::kClose, .nth = 1},
+       [&](SaveFile& f) { f.WriteAt(3000, put.data(), 600); std::uint8_t out[1]; f.ReadAt(0, out, 1, "ReadBlock"); f.Close(); },
+       kWriteNotTaken, "Close of \"P\", byte 1 (" + eio + ")", true},
+      {"a write past 2 GiB", {},
+       [&](SaveFile& f) { f.WriteAt(std::numeric_limits<RecordOffset>::max() - 1, put.data(), 2); }, kWriteNotTaken,
+       "WriteByte at 2 GiB of \"P\", byte 2147483647", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(bytes);
+    FailingDisk disk;
+    SaveFile file(disk.host(), Path());
+    file.Open();
+    disk.Arm(c.fault);
+    const RuntimeError error = ErrorOf([&] { c.act(file); });
+    EXPECT_EQ(error.code, c.code);
+    std::string place = c.place;
+    place.replace(place.find("\"P\""), 3, "\"" + PrintableText(Path()) + "\"");
+    EXPECT_EQ(error.place, place);
+    EXPECT_EQ(file.WroteAny(), c.wrote);
   }
-  EXPECT_EQ(Contents(), Bytes(6000, 0xAA));
+  // A read that fails after a part of the bytes came, and a host that
+  // takes no byte of a write.
+  Make(bytes);
+  Host host = SystemHost();
+  int reads = 0;
+  host.pread = [&](int fd, void* buffer, size_t count, std::int64_t offset) -> ssize_t {
+    if (++reads > 1) {
+      errno = EIO;
+      return -1;
+    }
+    return SystemHost().pread(fd, buffer, std::min<size_t>(count, 1000), offset);
+  };
+  host.pwrite = [](int, const void*, size_t, std::int64_t) -> ssize_t { return 0; };
+  SaveFile file(host, Path());
+  file.Open();
+  std::vector<std::uint8_t> out(4000);
+  RuntimeError error = ErrorOf([&] { file.ReadAt(500, out.data(), 4000, "ReadBlock"); });
+  EXPECT_EQ(error.code, kReadPastEnd);
+  EXPECT_EQ(error.place, FilePlace("ReadBlock", Path(), 1500) + " (" + eio + ")");
+  error = ErrorOf([&] { file.WriteAt(2000, put.data(), 10); });
+  EXPECT_EQ(error.code, kWriteNotTaken);
+  EXPECT_EQ(error.place, FilePlace("Write", Path(), 2000));
+  file.Discard();
+  EXPECT_EQ(Contents(), bytes);
 }
 
-TEST_F(SaveFileTest, AWriteThatWouldMakeTheFile2GiBIsError101) {
-  SaveFile file{SystemHost()};
-  file.Open(Make({1, 2}));
-  file.Seek(std::numeric_limits<RecordOffset>::max());
-  EXPECT_EQ(ErrorCode([&] { file.WriteByte(0); }), kWriteNotTaken);
-  EXPECT_EQ(ErrorCode([&] { file.ReadByte(); }), kReadPastEnd);
-  file.Close();
-  EXPECT_EQ(Contents(), (Bytes{1, 2}));
+// What a write cut short put into the file stays there; a write refused
+// whole, or one that would reach 2 GiB, leaves the file as it was.
+TEST_F(SaveFileTest, AFailedWriteLeavesTheBytesItWroteAndNoOthers) {
+  const Bytes bytes = RandomBytes(8000);
+  const Bytes put(600, 0x5A);
+  Make(bytes);
+  FailingDisk disk({.call = HostCall::kPwrite, .nth = 1, .shortWrite = true});
+  SaveFile file(disk.host(), Path());
+  file.Open();
+  EXPECT_EQ(ErrorOf([&] { file.WriteAt(1000, put.data(), 600); }).code, kWriteNotTaken);
+  file.Discard();
+  Bytes expected = bytes;
+  std::fill_n(expected.begin() + 1000, 300, 0x5A);
+  EXPECT_EQ(Contents(), expected);
+
+  Make(bytes);
+  SaveFile far(SystemHost(), Path());
+  far.Open();
+  EXPECT_EQ(ErrorOf([&] { far.WriteAt(std::numeric_limits<RecordOffset>::max(), put.data(), 1); }).code,
+            kWriteNotTaken);
+  far.Close();
+  EXPECT_EQ(Contents(), bytes);
 }
 
-// The channel against a plain byte vector: random steps across window edges
-// and past the end of the file, every value read checked against the model,
-// and the file against the model wherever the channel must have written it.
-class SaveFileModel {
- public:
-  SaveFileModel(SaveFile& file, Bytes bytes, std::uint32_t seed) : file_(file), bytes_(std::move(bytes)), random_(seed) {}
-
-  // A position near what matters: a window or alignment edge, the end of
-  // the file, the lead before a position, one whose window ends at the end
-  // of the file, or anywhere up to past the end.
-  RecordOffset PickPosition() {
-    const auto size = static_cast<RecordOffset>(bytes_.size());
-    const RecordOffset near = Below(8) - 4;
-    switch (Below(6)) {
-      case 0: return std::max<RecordOffset>(0, size + near);
-      case 1: return std::max<RecordOffset>(0, Below(size / kSaveWindowAlignment + 3) * kSaveWindowAlignment + near);
-      case 2: return std::max<RecordOffset>(0, position_ + kSaveWindowReach + near);
-      case 3: return std::max<RecordOffset>(0, position_ - kSaveWindowLead + near);
-      case 4: return std::max<RecordOffset>(0, size - kSaveWindowSize + kSaveWindowLead + near);
-      default: return Below(size + 6000);
-    }
-  }
-
-  void Step() {
-    switch (Below(11)) {
-      case 0: Seek(PickPosition()); break;
-      case 1: ExpectRead(1, [&] { return std::uint32_t{file_.ReadByte()}; }); break;
-      case 2: ExpectRead(2, [&] { return std::uint32_t{file_.ReadWord()}; }); break;
-      case 3: ExpectRead(4, [&] { return static_cast<std::uint32_t>(file_.ReadLong()); }); break;
-      case 4: ExpectReadText(); break;
-      case 5: Write(1, random_(), [&](std::uint32_t v) { file_.WriteByte(static_cast<std::uint8_t>(v)); }); break;
-      case 6: Write(2, random_(), [&](std::uint32_t v) { file_.WriteWord(static_cast<std::uint16_t>(v)); }); break;
-      case 7: Write(4, random_(), [&](std::uint32_t v) { file_.WriteLong(static_cast<std::int32_t>(v)); }); break;
-      case 8: WriteText(); break;
-      case 9: ExpectBlock(); break;
-      default: Seek(PickPosition()); ExpectRead(1, [&] { return std::uint32_t{file_.ReadByte()}; }); break;
-    }
-    ASSERT_EQ(file_.Position(), position_);
-    ASSERT_EQ(file_.Size(), static_cast<RecordOffset>(bytes_.size()));
-  }
-
-  const Bytes& Model() const { return bytes_; }
-
- private:
-  RecordOffset Below(RecordOffset n) { return static_cast<RecordOffset>(random_() % static_cast<std::uint32_t>(n)); }
-
-  void Seek(RecordOffset position) {
-    file_.Seek(position);
-    position_ = position;
-  }
-
-  bool Fits(std::size_t count) const { return static_cast<std::size_t>(position_) + count <= bytes_.size(); }
-
-  std::uint32_t ModelBits(int count) const {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value |= std::uint32_t{bytes_[static_cast<std::size_t>(position_) + i]} << (8 * i);
-    return value;
-  }
-
-  void ExpectRead(int count, const std::function<std::uint32_t()>& read) {
-    if (!Fits(static_cast<std::size_t>(count))) {
-      ExpectReadPastEnd([&] { read(); });
-      return;
-    }
-    ASSERT_EQ(read(), ModelBits(count)) << "at " << position_;
-    position_ += count;
-  }
-
-  void ExpectReadText() {
-    // The first byte whatever it is, then on to a zero; at most 255 kept.
-    std::size_t at = static_cast<std::size_t>(position_);
-    std::string expected;
-    if (at < bytes_.size()) expected += static_cast<char>(bytes_[at++]);
-    while (at < bytes_.size() && bytes_[at] != 0) {
-      if (expected.size() < 255) expected += static_cast<char>(bytes_[at]);
-      ++at;
-    }
-    if (at >= bytes_.size()) {
-      ExpectReadPastEnd([&] { file_.ReadText(); });
-      return;
-    }
-    ASSERT_EQ(file_.ReadText(), expected) << "at " << position_;
-    position_ = static_cast<RecordOffset>(at + 1);
-  }
-
-  // The read fails with code 100; where it leaves the position is not part
-  // of the channel's contract, so the model seeks again.
-  void ExpectReadPastEnd(const std::function<void()>& read) {
-    try {
-      read();
-      ADD_FAILURE() << "read past the end at " << position_ << " of " << bytes_.size() << " succeeded";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.code, kReadPastEnd) << error.place;
-    }
-    Seek(position_);
-  }
-
-  void Put(std::uint8_t byte) {
-    const auto at = static_cast<std::size_t>(position_);
-    if (at >= bytes_.size()) bytes_.resize(at + 1, 0);  // a hole before it reads as zeros
-    bytes_[at] = byte;
-    ++position_;
-  }
-
-  void Write(int count, std::uint32_t value, const std::function<void(std::uint32_t)>& write) {
-    write(value);
-    for (int i = 0; i < count; ++i) Put(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
-
-  void WriteText() {
-    // Now and then longer than the 255 characters a read keeps.
-    std::string text(static_cast<std::size_t>(Below(8) == 0 ? 250 + Below(60) : Below(40)), ' ');
-    for (char& c : text) c = static_cast<char>(1 + Below(255));
-    const int width = Below(30);
-    file_.WriteText(text, width);
-    for (char c : text) Put(static_cast<std::uint8_t>(c));
-    for (auto n = static_cast<int>(text.size()); n < width + 1; ++n) Put(0);
-  }
-
-  void ExpectBlock() {
-    const RecordOffset from = PickPosition();
-    const RecordOffset count = Below(2 * kSaveWindowSize);
-    Bytes block(static_cast<std::size_t>(count) + 1, 0xEE);
-    const std::int32_t got = file_.ReadBlock(from, block.data(), count);
-    const auto size = static_cast<RecordOffset>(bytes_.size());
-    const RecordOffset expected = std::clamp<RecordOffset>(size - from, 0, count);
-    ASSERT_EQ(got, expected) << "block at " << from;
-    if (got > 0) {
-      ASSERT_TRUE(std::equal(block.begin(), block.begin() + got, bytes_.begin() + from)) << "block at " << from;
-    }
-    ASSERT_EQ(block[static_cast<std::size_t>(count)], 0xEE);
-  }
-
-  SaveFile& file_;
-  Bytes bytes_;
-  std::mt19937 random_;
-  RecordOffset position_ = 0;
-};
-
-TEST_F(SaveFileTest, TheWindowAgreesWithAPlainByteModel) {
-  const RecordOffset sizes[] = {0, 1, 700, kSaveWindowSize, kSaveWindowSize + 1, 2 * kSaveWindowSize,
-                                2 * kSaveWindowSize + 808, 3 * kSaveWindowSize + 712};
-  for (std::uint32_t seed = 1; seed <= 120; ++seed) {
-    std::mt19937 random(seed);
-    // Texts of every length: mostly short ones, now and then a run of
-    // non-zero bytes longer than the 255 characters a read keeps.
-    Bytes bytes(static_cast<std::size_t>(sizes[seed % std::size(sizes)]));
-    for (std::size_t at = 0; at < bytes.size();) {
-      const bool longRun = random() % 16 == 0;
-      const std::size_t run = std::min<std::size_t>(bytes.size() - at, longRun ? 250 + random() % 60 : 1 + random() % 8);
-      for (std::size_t i = 0; i < run; ++i) bytes[at + i] = static_cast<std::uint8_t>(1 + random() % 255);
-      if (longRun || random() % 2 == 0) bytes[at + run - 1] = 0;
-      at += run;
-    }
-    SaveFile file{SystemHost()};
-    file.Open(Make(bytes));
-    SaveFileModel model(file, bytes, seed);
-    for (int step = 0; step < 300; ++step) {
-      ASSERT_NO_FATAL_FAILURE(model.Step()) << "seed " << seed << ", step " << step;
-      // Every ReadBlock has put the whole model into the file.
-      if (step % 50 == 49) {
-        std::uint8_t byte;
-        file.ReadBlock(0, &byte, 1);
-        ASSERT_EQ(Contents(), model.Model()) << "seed " << seed << ", step " << step;
-      }
-    }
+// Every call a signal interrupts is made again; an interrupted close has
+// closed the file all the same.
+TEST_F(SaveFileTest, InterruptedCallsAreMadeAgain) {
+  const Bytes bytes = RandomBytes(3000);
+  for (const HostCall call : {HostCall::kOpen, HostCall::kFstat, HostCall::kPread, HostCall::kPwrite, HostCall::kClose}) {
+    SCOPED_TRACE(static_cast<int>(call));
+    Make(bytes);
+    FailingDisk disk({.call = call, .nth = 1, .error = EINTR, .count = call == HostCall::kClose ? 1 : 3});
+    SaveFile file(disk.host(), Path());
+    file.Open();
+    EXPECT_EQ(file.Identity("Open").size, 3000);
+    Bytes out(100);
+    EXPECT_EQ(file.ReadAt(50, out.data(), 100, "ReadBlock"), 100);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + 50));
+    file.WriteAt(2000, out.data(), 100);
     file.Close();
-    ASSERT_EQ(Contents(), model.Model()) << "seed " << seed;
+    Bytes expected = bytes;
+    std::copy(out.begin(), out.end(), expected.begin() + 2000);
+    EXPECT_EQ(Contents(), expected);
+    if (call != HostCall::kClose) {
+      EXPECT_GE(disk.Count(call), 4);
+    }
   }
 }
 
-#if !defined(_WIN32)  // POSIX-only: a file-size limit (setrlimit) and a child process
+#if !defined(_WIN32)  // POSIX only: a file-size limit (setrlimit) and a child process
 // In a child: a file-size limit below the position makes the disk refuse
 // the write; exits with the runtime error's code.
 [[noreturn]] void WriteBeyondTheSizeLimit(const std::string& path) {
@@ -464,10 +285,10 @@ TEST_F(SaveFileTest, TheWindowAgreesWithAPlainByteModel) {
   const rlimit limit{4096, 4096};
   ::setrlimit(RLIMIT_FSIZE, &limit);
   try {
-    SaveFile file{SystemHost()};
-    file.Open(path);
-    file.Seek(60000);
-    file.WriteByte(1);
+    SaveFile file(SystemHost(), path);
+    file.Open();
+    const std::uint8_t byte = 1;
+    file.WriteAt(60000, &byte, 1);
     file.Close();
   } catch (const RuntimeError& error) {
     std::_Exit(error.code);
@@ -475,7 +296,7 @@ TEST_F(SaveFileTest, TheWindowAgreesWithAPlainByteModel) {
   std::_Exit(0);
 }
 
-TEST_F(SaveFileTest, WriteTheDiskRefusesIsError101) {
+TEST_F(SaveFileTest, AWriteTheDiskRefusesIsError101) {
   const std::string path = Make(Bytes(64 * 1024, 0));
   EXPECT_EXIT(WriteBeyondTheSizeLimit(path), ::testing::ExitedWithCode(kWriteNotTaken), "");
   EXPECT_EQ(Contents(), Bytes(64 * 1024, 0));

@@ -95,12 +95,10 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
   std::optional<FoundPlayer> unchanged = save.FindPlayer({});
   ASSERT_TRUE(unchanged);
   EXPECT_FALSE(save.StoreChanged(*unchanged));
-  EXPECT_FALSE(save.BackedUp());
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), older_) << "a run that writes nothing backs nothing up";
 
   FoundPlayer player = RicherPlayer(save, 100);
   EXPECT_TRUE(save.StoreChanged(player));
-  EXPECT_TRUE(save.BackedUp());
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
 #if !defined(_WIN32)  // POSIX-only: Windows keeps no permission bits but read-only
   EXPECT_EQ(ModeOf(BackupPath()), 0640u);
@@ -116,48 +114,7 @@ TEST_F(SaveTest, OnlyTheFirstWriteOfARunBacksTheSaveUpWholeAndLeavesNoTemporaryF
   Save unbacked(SavePath(), SystemHost(), false);
   FoundPlayer other = RicherPlayer(unbacked, 7);
   ASSERT_NO_THROW(unbacked.StoreChanged(other));
-  EXPECT_FALSE(unbacked.BackedUp());
   EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
-}
-
-// The copy inside the system, or through the program where it cannot be
-// made there (no such call, a refusal before the first byte, a failure
-// halfway): the backup is whole each way.
-TEST_F(SaveTest, TheBackupIsWholeWhetherTheSystemCopiesItOrNot) {
-  const auto copyFailing = [](std::size_t after, int error) {
-    return [after, error](int from, std::int64_t offset, int to, std::size_t count) -> ssize_t {
-      if (static_cast<std::size_t>(offset) >= after) {
-        errno = error;
-        return -1;
-      }
-      Bytes block(std::min(count, after - static_cast<std::size_t>(offset)));
-      const ssize_t got = SystemHost().pread(from, block.data(), block.size(), offset);
-      if (got <= 0) return got;
-      return SystemHost().write(to, block.data(), static_cast<std::size_t>(got));
-    };
-  };
-  struct Case {
-    const char* name;
-    std::function<ssize_t(int, std::int64_t, int, std::size_t)> copyRange;
-  };
-  const Case cases[] = {
-      {"the system's own", SystemHost().copyRange},
-      {"none", nullptr},
-      {"refused at once", copyFailing(0, EXDEV)},
-      {"failing halfway", copyFailing(save_.size() / 2 + 3, EIO)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
-    Host host = SystemHost();
-    host.copyRange = c.copyRange;
-    Save save(SavePath(), host, true);
-    FoundPlayer player = RicherPlayer(save, 100);
-    EXPECT_TRUE(save.StoreChanged(player));
-    EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
-    EXPECT_EQ(DirectoryEntries(Slot()), (std::vector<std::string>{"SAVETREE.BAK", "SAVETREE.DAT"}));
-    dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
-  }
 }
 
 TEST_F(SaveTest, TheBackupLiesBesideTheSaveInWhateverCaseItHas) {
@@ -244,11 +201,13 @@ TEST_F(SaveTest, AFailedBackupStopsTheStoreAndIsTriedAgain) {
     }
     EXPECT_EQ(DirectoryEntries(Slot()), before);
     EXPECT_EQ(SaveBytes(), save_);
-    EXPECT_FALSE(save.BackedUp());
     c.undo();
     EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), older_);
     save.StoreChanged(player);
-    EXPECT_TRUE(save.BackedUp());
+    EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+    // The run knows its backup is made: a later store keeps it.
+    player.record.Edited().gold += 1;
+    save.StoreChanged(player);
     EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
     dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
     dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
@@ -636,6 +595,35 @@ TEST_F(SaveTest, AnItemsPatternChangedBeforeTheStoreReadsItIsNotWritten) {
   }
 }
 
+// A player this run did not find is stored when its pattern is where its
+// anchor says; elsewhere nothing is written.
+TEST_F(SaveTest, APlayerTheRunDidNotFindIsStoredOnlyOverItsPattern) {
+  for (const RecordOffset anchor : {static_cast<RecordOffset>(kAnchor), static_cast<RecordOffset>(kAnchor + 40)}) {
+    SCOPED_TRACE(anchor);
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
+    Save save(SavePath(), SystemHost(), false);
+    FoundPlayer player{anchor, KeptRecord<CharacterRecord>(MakeSampleCharacter())};
+    player.record.Edited().gold += 100;
+    if (anchor == static_cast<RecordOffset>(kAnchor)) {
+      EXPECT_TRUE(save.StoreChanged(player));
+      SaveBuilder expected(0);
+      expected.Data() = save_;
+      expected.Character(kAnchor, player.record.Shown());
+      EXPECT_EQ(SaveBytes(), expected.Data());
+      continue;
+    }
+    try {
+      save.StoreChanged(player);
+      ADD_FAILURE() << "the store went through";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code, kSaveChanged);
+      EXPECT_NE(error.place.find("no record is at byte " + std::to_string(anchor) + " any more"), std::string::npos)
+          << error.place;
+    }
+    EXPECT_EQ(SaveBytes(), save_);
+  }
+}
+
 // A list stored twice: the second store knows what the first wrote over the
 // items' pattern bytes (a longer name), and takes it for the run's own.
 TEST_F(SaveTest, AListStoredAgainKnowsWhatItsFirstStoreWrote) {
@@ -659,15 +647,17 @@ TEST_F(SaveTest, AListStoredAgainKnowsWhatItsFirstStoreWrote) {
   EXPECT_EQ(std::next(FirstFoundRecord(again))->record.Loaded(), std::next(FirstFoundRecord(items))->record.Shown());
 }
 
-// A byte no field covers, changed by another program after the store read
-// its window and before it wrote, is still that program's afterwards: the
-// store writes its fields' bytes only. For the player, an item and a monster.
+// A byte no field covers, between two bytes the store changes, changed by
+// another program after the store's check and before the store reads the
+// stretch again to write it, is still that program's afterwards: the write
+// carries it as that read found it. For the player, an item and a monster.
 TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
   constexpr std::size_t kAnchor2 = 30000;
   struct Kind {
     const char* name;
     std::function<void(SaveBuilder&)> lay;
-    // Finds the record, changes it, and returns its fields' bytes.
+    // Finds the record, changes its first field and a later one, and
+    // returns its fields' bytes.
     std::function<std::vector<ByteSpan>(Save&)> edit;
     std::function<void(Save&)> store;
   };
@@ -679,8 +669,10 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
        [&](Save& save) {
          player = save.FindPlayer({});
          EXPECT_TRUE(player);
-         player->record.Edited().gold += 1;
-         return SpansOf(player->anchor, player->record.Edited());
+         CharacterRecord& edited = player->record.Edited();
+         edited.name[0] ^= 0x20;
+         edited.gold += 1;
+         return SpansOf(player->anchor, edited);
        },
        [&](Save& save) { save.StoreChanged(*player); }},
       // An item's fields lie side by side: the byte is between two items.
@@ -706,6 +698,7 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
          monsters = save.FindMonsters({});
          EXPECT_EQ(FoundRecordCount(monsters), 1);
          CharacterRecord& monster = FirstFoundRecord(monsters)->record.Edited();
+         monster.name[0] ^= 0x20;
          monster.gold += 1;
          return SpansOf(kAnchor2, monster);
        },
@@ -727,7 +720,8 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
     }
     ASSERT_LT(gap, fields.back().to);
     disk.Arm({});
-    disk.Before(HostCall::kPwrite, 1, [&] {
+    // The store's reads: its check's, then the write's of the same stretch.
+    disk.Before(HostCall::kPread, 2, [&] {
       const int fd = ::open(SavePath().c_str(), O_WRONLY);
       ASSERT_GE(fd, 0);
       const std::uint8_t other = 0xA5;
@@ -735,8 +729,224 @@ TEST_F(SaveTest, AByteBetweenFieldsChangedMeanwhileSurvivesAStore) {
       ::close(fd);
     });
     kind.store(save);
+    EXPECT_EQ(disk.Count(HostCall::kPread), 2);
+    const std::vector<WrittenRun> written = disk.Written();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(written[0].offset < gap && gap < written[0].offset + written[0].count)
+        << "the store does not write over byte " << gap;
     const Bytes after = SaveBytes();
     EXPECT_EQ(after[static_cast<std::size_t>(gap)], 0xA5) << "byte " << gap;
+  }
+}
+
+// The runtime error a store ends with, or none when it goes through.
+std::optional<RuntimeError> ErrorOf(const std::function<void()>& store) {
+  try {
+    store();
+  } catch (const RuntimeError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+#if !defined(_WIN32)  // POSIX-only: futimens
+// Writes bytes at `at` into the file at path as another program would, and
+// gives the file its modification time back: its size and time are as
+// they were.
+void WriteKeepingTheTime(const std::string& path, std::size_t at, const Bytes& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+}
+
+// Another program that changes an item's field in place and gives the save
+// its size and modification time back is not seen by the checks of the
+// file's identity, but by the store's check of the record's bytes: after
+// the start-up search kept the items, the store ends with runtime error 120
+// at the first byte that differs and writes nothing, not even the backup.
+TEST_F(SaveTest, AFieldChangedBehindTheSavesIdentityStopsTheStore) {
+  constexpr std::size_t kItems[] = {20000, 20300, 20600};
+  ItemFields item;
+  item.name = "Lantern";
+  item.itemValue = 0xE7;  // 999 is E7 03: the value's second byte differs
+  item.weight = 12;
+  SaveBuilder build(0);
+  build.Data() = save_;
+  for (const std::size_t at : kItems) build.Item(at, item);
+  dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+
+  FailingDisk disk;
+  Save save(SavePath(), disk.host(), true);
+  ASSERT_TRUE(save.FindPlayer({}));
+  ASSERT_NO_FATAL_FAILURE(WriteKeepingTheTime(SavePath(), kItems[1] + 36, {0xE7, 0x03, 0x00, 0x00}));
+  const Bytes changed = SaveBytes();
+  ItemList items = save.FindItems({});
+  ASSERT_EQ(FoundRecordCount(items), 3);
+  const auto second = std::next(FirstFoundRecord(items));
+  ASSERT_EQ(second->record.Loaded().itemValue, 0xE7) << "the items were not the ones start-up kept";
+  second->record.Edited().weight = 13;
+  disk.Arm({});
+  const std::optional<RuntimeError> error = ErrorOf([&] { save.StoreChanged(items); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, kSaveChanged);
+  EXPECT_EQ(error->place, "ReadBlock of \"" + SavePath() + "\", byte " + std::to_string(kItems[1] + 37) +
+                              " (the save changed since it was read: the record at byte " +
+                              std::to_string(kItems[1]) + " is not as it was read; nothing was written)");
+  EXPECT_TRUE(disk.Written().empty());
+  EXPECT_EQ(SaveBytes(), changed);
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), older_);
+}
+#endif
+
+// Another program that cuts the save short, removes it, or puts another
+// file in its place, after the store's last check and before it writes: the
+// store writes into the file it holds open, then finds the save changed
+// under it and ends with runtime error 120 saying so and where the backup
+// is, or that none was made. A file put in the save's place is not written.
+// A look at the save's path failing after the writes is a disk error.
+TEST_F(SaveTest, ASaveChangedWhileItIsWrittenSaysSoAndWhereTheBackupIs) {
+  struct Change {
+    const char* name;
+    std::function<void()> make;  // right before the save's write; none for a fault
+    // The reason the place gives, from the end of the store's write.
+    std::function<std::string(std::int64_t written)> reason;
+    int code = kSaveChanged;
+    bool replaced = false;
+  };
+  const Bytes other = Pattern(save_.size(), 42);
+  const std::string whileWritten = "the save changed while it was written: ";
+  [[maybe_unused]] const auto changed = [&](const std::string& why) {
+    return [reason = whileWritten + why](std::int64_t) { return reason; };
+  };
+  const Change changes[] = {
+      {"truncated", [&] { ASSERT_EQ(::truncate(SavePath().c_str(), 100), 0); },
+       [&](std::int64_t written) {
+         return whileWritten + "its size is " + std::to_string(written) + " bytes, not " + std::to_string(save_.size());
+       }},
+#if !defined(_WIN32)  // POSIX-only: a rename over, or the removal of, a file the program holds open
+      {"replaced",
+       [&] {
+         dir_.WriteFile("SAVE0/NEW.DAT", other);
+         ASSERT_EQ(::rename((Slot() + "NEW.DAT").c_str(), SavePath().c_str()), 0);
+       },
+       changed("another file is at its path now"), kSaveChanged, true},
+      {"removed", [&] { ASSERT_EQ(::unlink(SavePath().c_str()), 0); }, changed("its path leads to no file any more")},
+#endif
+      {"its path's look failing", nullptr, [](std::int64_t) { return std::string("Input/output error"); },
+       kReadPastEnd},
+  };
+  // The backup's copy writes first, 64 KiB at a time.
+  const int copyWrites = static_cast<int>((save_.size() + 65535) / 65536);
+  for (const bool backUp : {true, false}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.name) + (backUp ? ", backed up" : ", no backup"));
+      dir_.WriteFile("SAVE0/SAVETREE.DAT", save_);
+      dir_.WriteFile("SAVE0/SAVETREE.BAK", older_);
+      FailingDisk disk;
+      Save save(SavePath(), disk.host(), backUp);
+      FoundPlayer player = RicherPlayer(save, 100);
+      if (change.make) {
+        disk.Arm({});
+        disk.Before(HostCall::kPwrite, backUp ? copyWrites + 1 : 1, change.make);
+      } else {
+        // The looks at the path: after the copy, before the write, after it.
+        disk.Arm({HostCall::kStat, backUp ? 3 : 2, EIO});
+      }
+      const std::optional<RuntimeError> error = ErrorOf([&] { save.StoreChanged(player); });
+      const std::vector<WrittenRun> written = disk.Written();
+      ASSERT_EQ(written.size(), 1u);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->code, change.code);
+      EXPECT_EQ(error->place, "Close of \"" + SavePath() + "\", byte 0 (" +
+                                  change.reason(written[0].offset + written[0].count) +
+                                  "); the save may be partly written, " +
+                                  (backUp ? "its backup is \"" + BackupPath() + "\"" : "and no backup was made"));
+      EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), backUp ? save_ : older_);
+      if (change.replaced) {
+        EXPECT_EQ(SaveBytes(), other);
+      }
+    }
+  }
+}
+
+// A temporary copy left by a run killed while it backed the save up (the
+// backup's name in any case, a dot and six letters or digits) is removed
+// by the next backup of the slot; names that only look like one stay.
+TEST_F(SaveTest, TheNextBackupRemovesTheCopiesKilledRunsLeft) {
+  const std::vector<std::string> leftovers = {"SAVETREE.BAK.Q7x2Lm", "SaveTree.Bak.aB3dE9"};
+  std::vector<std::string> kept = {"OTHER.Xy12Zw", "SAVETREE.BAK.12345", "SAVETREE.BAK.abcdefg",
+                                   "SAVETREE.BAK.txt"};
+  for (const std::string& name : leftovers) dir_.WriteFile("SAVE0/" + name, older_);
+  for (const std::string& name : kept) dir_.WriteFile("SAVE0/" + name, older_);
+  Save save(SavePath(), SystemHost(), true);
+  FoundPlayer player = RicherPlayer(save, 100);
+  EXPECT_TRUE(save.StoreChanged(player));
+  kept.push_back("SAVETREE.BAK");
+  kept.push_back("SAVETREE.DAT");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(DirectoryEntries(Slot()), kept);
+  EXPECT_EQ(dir_.ReadFile("SAVE0/SAVETREE.BAK"), save_);
+}
+
+// A store writes a changed item with one write, from the first byte whose
+// value its edit changes to the last, the bytes between as they were. An
+// edit set back is no change; one of what the file does not hold (the
+// owner tag, which the search gives) counts as one and writes nothing.
+TEST_F(SaveTest, AStoreWritesFromTheFirstChangedByteToTheLast) {
+  constexpr std::size_t kItem = 20000;
+  struct Case {
+    const char* name;
+    std::function<void(ItemRecord&)> edit;
+    int stored;  // what the store returns
+    // The bytes written, from the anchor; none when from == to.
+    RecordOffset from;
+    RecordOffset to;
+  };
+  const Case cases[] = {
+      {"the weight, both bytes", [](ItemRecord& r) { r.weight = 300; }, 1, 57, 59},
+      {"the weight's high byte", [](ItemRecord& r) { r.weight = 266; }, 1, 58, 59},
+      {"the quality and the weight", [](ItemRecord& r) { r.quality = 8, r.weight = 300; }, 1, 44, 59},
+      {"a longer name", [](ItemRecord& r) { r.name = "Lantern of Fire"; }, 1, 7, 15},
+      {"a shorter name", [](ItemRecord& r) { r.name = "Lamp"; }, 1, 2, 7},
+      {"an edit set back", [](ItemRecord& r) { r.weight = 300, r.weight = 10; }, 0, 0, 0},
+      {"the owner tag", [](ItemRecord& r) { r.ownerTag = kShelfItemTag; }, 1, 0, 0},
+  };
+  ItemFields item;
+  item.name = "Lantern";
+  item.quality = 7;
+  item.weight = 10;
+  SaveBuilder build(64 * 1024, 0x11);
+  build.Item(kItem, item);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.WriteFile("SAVE0/SAVETREE.DAT", build.Data());
+    FailingDisk disk;
+    Save save(SavePath(), disk.host(), false);
+    ItemList items = save.FindItems({});
+    ASSERT_EQ(FoundRecordCount(items), 1);
+    auto& kept = FirstFoundRecord(items)->record;
+    c.edit(kept.Edited());
+    kept.Settle();
+    disk.Arm({});
+    EXPECT_EQ(save.StoreChanged(items), c.stored);
+
+    SaveBuilder expected(0);
+    expected.Data() = build.Data();
+    expected.Item(kItem, FieldsOf(kept.Shown()));
+    EXPECT_EQ(SaveBytes(), expected.Data());
+    const std::vector<WrittenRun> written = disk.Written();
+    if (c.from == c.to) {
+      EXPECT_TRUE(written.empty());
+      continue;
+    }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].offset, static_cast<std::int64_t>(kItem) + c.from);
+    EXPECT_EQ(written[0].count, c.to - c.from);
   }
 }
 

@@ -201,7 +201,7 @@ TEST_F(StartUpTest, EachCallOfTheSlotLookupFailingEndsTheRunAndOneInterruptedIsM
       {"the name file's stat", HostCall::kStat, 2, kAccessDenied, "Open of \"" + nameFile + "\", byte 0" + why},
       {"the name file's open", HostCall::kOpen, 1, kAccessDenied, "Open of \"" + nameFile + "\", byte 0" + why},
       {"the name file's status", HostCall::kFstat, 1, kReadPastEnd, "Open of \"" + nameFile + "\", byte 0" + why},
-      {"the name file's read", HostCall::kRead, 1, kReadPastEnd, "ReadByte of \"" + nameFile + "\", byte 0" + why},
+      {"the name file's read", HostCall::kPread, 1, kReadPastEnd, "ReadByte of \"" + nameFile + "\", byte 0" + why},
       // After the game directory's and the six slots' name files'.
       {"the save's stat", HostCall::kStat, 8, kAccessDenied,
        "Open of \"" + game + "SAVE0/SAVETREE.DAT\", byte 0" + why},
@@ -217,7 +217,7 @@ TEST_F(StartUpTest, EachCallOfTheSlotLookupFailingEndsTheRunAndOneInterruptedIsM
       ADD_FAILURE() << "the run went through a failed call";
     }
     EXPECT_EQ(failed.calls[kind], c.nth) << "the failed call was made again";
-    EXPECT_EQ(failed.calls[static_cast<std::size_t>(HostCall::kPread)], 0) << "the save was read";
+    EXPECT_LE(failed.calls[static_cast<std::size_t>(HostCall::kOpen)], 1) << "the save was opened";
 
     const Run interrupted = run({.call = c.call, .nth = c.nth, .error = EINTR});
     EXPECT_FALSE(interrupted.error) << interrupted.error->place;

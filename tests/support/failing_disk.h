@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,7 @@ namespace brimlo::test {
 
 /// The host calls a fault can hit, one per member of Host.
 enum class HostCall : int {
-  kOpen, kFstat, kPread, kPwrite, kRead, kWrite, kFsync, kClose,
+  kOpen, kFstat, kPread, kPwrite, kFsync, kClose,
   kStat, kRenameat, kMkstempat, kFchmod, kUnlinkat, kReadDirectory,
   kCount
 };
@@ -31,9 +32,9 @@ enum class HostCall : int {
 inline constexpr int kEveryCallOn = INT_MAX;
 
 /// Which calls fail and how. The calls of kind `call` are numbered from 1 in
-/// the order they are made (on any thread); calls nth to nth + count - 1
-/// fail with error and touch nothing. With shortWrite (pwrite or write), call
-/// nth instead writes half its bytes (at least one) and returns that count,
+/// the order they are made; calls nth to nth + count - 1
+/// fail with error and touch nothing. With shortWrite (pwrite), call nth
+/// instead writes half its bytes (at least one) and returns that count,
 /// and the count calls after it fail. nth 0: nothing fails.
 struct HostFault {
   HostCall call = HostCall::kPread;
@@ -57,7 +58,7 @@ struct ReadCall {
 };
 
 /// A host of the POSIX calls with the fault put in, which counts and
-/// records the calls. Safe for the scan's threads.
+/// records the calls.
 class FailingDisk {
  public:
   explicit FailingDisk(HostFault fault = {}) : fault_(fault), host_(Calls()) {}
@@ -82,7 +83,8 @@ class FailingDisk {
 
   /// How many calls of the kind were made (failed ones included).
   int Count(HostCall call) const { return static_cast<int>(counts_[Index(call)].load()); }
-  /// The pwrites that put bytes into the file, in order.
+  /// The pwrites that put bytes into a file the host opened (the save), in
+  /// order; those into a file mkstempat made (a backup's copy) are not listed.
   std::vector<WrittenRun> Written() const {
     std::lock_guard<std::mutex> hold(lock_);
     return written_;
@@ -158,23 +160,19 @@ class FailingDisk {
       const ssize_t put = posix->pwrite(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count, offset);
       if (put > 0) {
         std::lock_guard<std::mutex> hold(lock_);
-        written_.push_back({offset, put});
+        if (!copies_.contains(fd)) written_.push_back({offset, put});
       }
       return put;
-    };
-    calls.read = [this, posix](int fd, void* buffer, size_t count) -> ssize_t {
-      return Judge(HostCall::kRead) == Verdict::kFail ? -1 : posix->read(fd, buffer, count);
-    };
-    calls.write = [this, posix](int fd, const void* buffer, size_t count) -> ssize_t {
-      const Verdict verdict = Judge(HostCall::kWrite);
-      if (verdict == Verdict::kFail) return -1;
-      return posix->write(fd, buffer, verdict == Verdict::kShort ? ShortCount(count) : count);
     };
     calls.fsync = [this, posix](int fd) { return Judge(HostCall::kFsync) == Verdict::kFail ? -1 : posix->fsync(fd); };
     calls.close = [this, posix](int fd) {
       // A failing close still closes, as the host's does: the descriptor is gone either way.
       const bool fails = Judge(HostCall::kClose) == Verdict::kFail;
       const int error = errno;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        copies_.erase(fd);
+      }
       const int closed = posix->close(fd);
       if (!fails) return closed;
       errno = error;
@@ -187,7 +185,13 @@ class FailingDisk {
       return Judge(HostCall::kRenameat) == Verdict::kFail ? -1 : posix->renameat(fromDirectory, from, toDirectory, to);
     };
     calls.mkstempat = [this, posix](int directory, std::string& name) {
-      return Judge(HostCall::kMkstempat) == Verdict::kFail ? -1 : posix->mkstempat(directory, name);
+      if (Judge(HostCall::kMkstempat) == Verdict::kFail) return -1;
+      const int fd = posix->mkstempat(directory, name);
+      if (fd >= 0) {
+        std::lock_guard<std::mutex> hold(lock_);
+        copies_.insert(fd);
+      }
+      return fd;
     };
     calls.fchmod = [this, posix](int fd, std::uint32_t permissions) {
       return Judge(HostCall::kFchmod) == Verdict::kFail ? -1 : posix->fchmod(fd, permissions);
@@ -205,6 +209,7 @@ class FailingDisk {
   std::array<std::atomic<std::int64_t>, static_cast<std::size_t>(HostCall::kCount)> counts_{};
   mutable std::mutex lock_;
   std::vector<WrittenRun> written_;
+  std::set<int> copies_;  // the open descriptors mkstempat made
   std::vector<ReadCall> reads_;
   std::vector<std::int64_t> failedOffsets_;
   HostCall beforeCall_ = HostCall::kOpen;

@@ -15,7 +15,7 @@ FoundRecordList<Record> MakeFoundRecordList(const std::vector<Record>& records, 
   InitFoundRecordList(list);
   RecordOffset anchor = first;
   for (const Record& record : records) {
-    InsertFoundRecord(list, anchor, record);
+    AppendFoundRecord(list, anchor, record);
     anchor += step;
   }
   return list;

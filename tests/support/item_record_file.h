@@ -8,7 +8,7 @@
 #include "record_screen_test.h"
 #include "save_bytes.h"
 #include "savefile/item_record.h"
-#include "savefile/save_file.h"
+#include "record_files.h"
 
 namespace brimlo::test {
 
@@ -30,19 +30,15 @@ struct RecordFileAccess<ItemRecord> {
   }
   /// The record as the scan gives it: loaded, with the owner tag of its trigger.
   static ItemRecord Load(const std::string& path, RecordOffset anchor) {
-    SaveFile file{SystemHost()};
-    file.Open(path);
-    ItemRecord record = LoadItemRecord(file, anchor);
-    file.Seek(anchor - 4);
-    record.ownerTag = file.ReadByte();
-    file.Close();
+    const std::vector<std::uint8_t> bytes = FileBytesAt(path);
+    ItemRecord record = LoadWhole<ItemRecord>(bytes, anchor, LoadItemRecord);
+    record.ownerTag = bytes.at(static_cast<std::size_t>(anchor - 4));
     return record;
   }
   static void Store(const std::string& path, RecordOffset anchor, const ItemRecord& record) {
-    SaveFile file{SystemHost()};
-    file.Open(path);
-    StoreItemRecord(file, anchor, record);
-    file.Close();
+    std::vector<std::uint8_t> bytes = FileBytesAt(path);
+    LayWhole(bytes, anchor, record, ItemRecordSpans, LayItemRecord);
+    PutFileBytes(path, bytes);
   }
 };
 

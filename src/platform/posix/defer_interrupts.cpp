@@ -2,7 +2,6 @@
 // blocked in the thread's signal mask while a store writes.
 #include "base/defer_interrupts.h"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <exception>
@@ -54,21 +53,6 @@ void ReleaseHeldInterrupts() {
   if (!held) return;
   held = false;
   sigprocmask(SIG_SETMASK, &heldPrevious, nullptr);
-}
-
-void StartThreadsWithoutInterrupts(const std::function<void()>& start) {
-  // A new thread starts with the mask of the thread that starts it.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
-  try {
-    start();
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace brimlo

@@ -1,12 +1,6 @@
 #include "base/system_edges.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
-#include <algorithm>
 #include <cstdio>
-#include <thread>
 
 namespace brimlo {
 
@@ -19,15 +13,6 @@ void PrepareStandardStreams() {}
 void PrintError(const std::string& text) {
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
-}
-
-int UsableProcessorCount() {
-#if defined(__linux__)
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
-#endif
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace brimlo

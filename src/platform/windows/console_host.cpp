@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "console/console_cells.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "platform/windows/console_cells.h"
 #include "platform/windows/interrupts.h"
 
 namespace brimlo {

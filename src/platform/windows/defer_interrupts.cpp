@@ -62,8 +62,4 @@ void WaitUntilInterruptsMayEnd() {
   gMayEnd.wait(hold, [] { return gDepth == 0 && !gHeld; });
 }
 
-// The control handler has a thread of its own, so the scan's threads need
-// nothing done to keep interrupts away from them.
-void StartThreadsWithoutInterrupts(const std::function<void()>& start) { start(); }
-
 }  // namespace brimlo

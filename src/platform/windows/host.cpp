@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -96,12 +95,11 @@ struct Slot {
 };
 
 // The host's descriptors: the slots by number, a closed one reused by the
-// next open. The scan's threads look handles up at once.
+// next open.
 class Descriptors {
  public:
   // A descriptor for the handle, or -1 and EMFILE (the handle is closed).
   int Add(Slot slot) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     auto free = std::find_if(slots_.begin(), slots_.end(),
                              [](const Slot& s) { return s.handle == INVALID_HANDLE_VALUE; });
     if (free != slots_.end()) {
@@ -116,11 +114,10 @@ class Descriptors {
     return static_cast<int>(slots_.size() - 1);
   }
 
-  // Runs use(slot) on the descriptor's open slot under the lock; false (and
-  // nothing run) for a descriptor that is not open.
+  // Runs use(slot) on the descriptor's open slot; false (and nothing run)
+  // for a descriptor that is not open.
   template <typename Use>
   bool With(int fd, Use use) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     if (fd < 0 || static_cast<std::size_t>(fd) >= slots_.size()) return false;
     Slot& slot = slots_[static_cast<std::size_t>(fd)];
     if (slot.handle == INVALID_HANDLE_VALUE) return false;
@@ -137,7 +134,6 @@ class Descriptors {
   }
 
  private:
-  std::mutex mutex_;
   std::vector<Slot> slots_;
 };
 
@@ -209,13 +205,14 @@ OVERLAPPED At(std::int64_t offset) {
   return at;
 }
 
-// A read at offset (or at the file pointer, for a null at). The end of the
-// file, or of a pipe whose writer is gone, reads as 0 bytes.
-ssize_t ReadThrough(int fd, void* buffer, size_t count, OVERLAPPED* at) {
+// The end of the file, or of a pipe whose writer is gone, reads as 0 bytes.
+ssize_t ReadAt(int fd, void* buffer, size_t count, std::int64_t offset) {
+  if (offset < 0) return FailedWith(EINVAL);
   const HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return FailedWith(EBADF);
+  OVERLAPPED at = At(offset);
   DWORD got = 0;
-  if (!ReadFile(handle, buffer, ChunkOf(count), &got, at)) {
+  if (!ReadFile(handle, buffer, ChunkOf(count), &got, &at)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
     return Failed(error);
@@ -223,28 +220,18 @@ ssize_t ReadThrough(int fd, void* buffer, size_t count, OVERLAPPED* at) {
   return static_cast<ssize_t>(got);
 }
 
-ssize_t WriteThrough(int fd, const void* buffer, size_t count, OVERLAPPED* at) {
+ssize_t WriteAt(int fd, const void* buffer, size_t count, std::int64_t offset) {
+  if (offset < 0) return FailedWith(EINVAL);
   const HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return FailedWith(EBADF);
+  OVERLAPPED at = At(offset);
   DWORD put = 0;
-  const BOOL whole = WriteFile(handle, buffer, ChunkOf(count), &put, at);
+  const BOOL whole = WriteFile(handle, buffer, ChunkOf(count), &put, &at);
   const DWORD error = GetLastError();
   if (put > 0) NoteWritten(fd);
   // Bytes that went before the disk filled up count; the next call fails.
   if (!whole && put == 0) return Failed(error);
   return static_cast<ssize_t>(put);
-}
-
-ssize_t ReadAt(int fd, void* buffer, size_t count, std::int64_t offset) {
-  if (offset < 0) return FailedWith(EINVAL);
-  OVERLAPPED at = At(offset);
-  return ReadThrough(fd, buffer, count, &at);
-}
-
-ssize_t WriteAt(int fd, const void* buffer, size_t count, std::int64_t offset) {
-  if (offset < 0) return FailedWith(EINVAL);
-  OVERLAPPED at = At(offset);
-  return WriteThrough(fd, buffer, count, &at);
 }
 
 // A FILETIME (100 ns ticks since 1601) as Unix seconds and nanoseconds.
@@ -441,8 +428,6 @@ int ReadDirectory(const char* path, std::vector<std::string>& names) {
 
 }  // namespace
 
-// No batch calls and no copy inside the system: batches and the backup go
-// through single reads and writes.
 const Host& SystemHost() {
   static const Host host{
       .open = Open,
@@ -450,8 +435,6 @@ const Host& SystemHost() {
       .stat = Stat,
       .pread = ReadAt,
       .pwrite = WriteAt,
-      .read = [](int fd, void* buffer, size_t count) { return ReadThrough(fd, buffer, count, nullptr); },
-      .write = [](int fd, const void* buffer, size_t count) { return WriteThrough(fd, buffer, count, nullptr); },
       .fsync = Fsync,
       .close = Close,
       .renameat = Rename,
@@ -459,9 +442,6 @@ const Host& SystemHost() {
       .fchmod = [](int fd, std::uint32_t) { return HandleOf(fd) == INVALID_HANDLE_VALUE ? FailedWith(EBADF) : 0; },
       .unlinkat = Unlink,
       .readDirectory = ReadDirectory,
-      .preadSpans = {},
-      .pwriteSpans = {},
-      .copyRange = {},
   };
   return host;
 }

@@ -7,10 +7,7 @@
 #include <io.h>
 #include <shellapi.h>
 
-#include <algorithm>
-#include <bit>
 #include <cstdio>
-#include <thread>
 
 #include "platform/windows/wide_text.h"
 
@@ -44,15 +41,6 @@ void PrintError(const std::string& text) {
   }
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
-}
-
-int UsableProcessorCount() {
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-    return std::popcount(static_cast<unsigned long long>(process));
-  }
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace brimlo

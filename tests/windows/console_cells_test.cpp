@@ -1,4 +1,4 @@
-#include "console/console_cells.h"
+#include "platform/windows/console_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/console_cells.h"
+#include "platform/windows/console_cells.h"
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
