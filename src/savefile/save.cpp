@@ -278,13 +278,12 @@ void Save::BackUp(SaveFile& file) {
 // The bytes of a record the run knows, and where they lie: those kept for
 // it, or (for a record this run did not find) none, over the stretch its
 // pattern and its fields as loaded cover.
-template <typename Record>
 struct KnownRecord {
   std::uint8_t* bytes;
   ByteSpan span;
 };
 template <typename Record>
-KnownRecord<Record> KnownOf(KnownBytes& known, RecordOffset anchor, const Record& loaded) {
+KnownRecord KnownOf(KnownBytes& known, RecordOffset anchor, const Record& loaded) {
   ByteSpan span{0, 0};
   std::uint8_t* bytes = known.Find(anchor, span);
   if (bytes == nullptr) {
@@ -294,13 +293,6 @@ KnownRecord<Record> KnownOf(KnownBytes& known, RecordOffset anchor, const Record
   return {bytes, span};
 }
 
-// The records of a store in groups that lie near one another, each read
-// (and written) at once: records[first] to records[last - 1], over stretch.
-struct RecordGroup {
-  std::size_t first;
-  std::size_t last;
-  ByteSpan stretch;
-};
 template <typename Record>
 std::vector<RecordGroup> GroupsOf(const std::vector<Written<Record>>& records, KnownBytes& known) {
   std::vector<RecordGroup> groups;
@@ -323,11 +315,11 @@ std::vector<RecordGroup> GroupsOf(const std::vector<Written<Record>>& records, K
 // a time, and checks each record's pattern and fields as loaded against
 // what the run knows there.
 template <typename Record>
-void Save::CheckRecords(SaveFile& file, const std::vector<Written<Record>>& records, KnownBytes& known,
-                        const RecordPattern& pattern) {
+void Save::CheckRecords(SaveFile& file, const std::vector<Written<Record>>& records,
+                        const std::vector<RecordGroup>& groups, KnownBytes& known, const RecordPattern& pattern) {
   std::vector<std::uint8_t> read;
   std::vector<ByteSpan> spans;
-  for (const RecordGroup& group : GroupsOf(records, known)) {
+  for (const RecordGroup& group : groups) {
     const ByteSpan stretch = group.stretch;
     read.resize(static_cast<std::size_t>(stretch.to - stretch.from));
     const std::int32_t got =
@@ -335,7 +327,7 @@ void Save::CheckRecords(SaveFile& file, const std::vector<Written<Record>>& reco
     const auto now = [&](RecordOffset at) { return read.data() + (at - stretch.from); };
     for (std::size_t i = group.first; i < group.last; ++i) {
       const Written<Record>& record = records[i];
-      const KnownRecord<Record> kept = KnownOf(known, record.anchor, *record.loaded);
+      const KnownRecord kept = KnownOf(known, record.anchor, *record.loaded);
       const RecordOffset trigger = TriggerOfAnchor(record.anchor);
       const ByteSpan patternSpan{trigger, trigger + kRecordPatternLength};
       spans.assign({patternSpan});
@@ -376,11 +368,12 @@ void Save::CheckRecords(SaveFile& file, const std::vector<Written<Record>>& reco
 // over what the run knows of every record. Returns the end of the last
 // byte written (0 when nothing changed).
 template <typename Record>
-RecordOffset Save::WriteRecords(SaveFile& file, const std::vector<Written<Record>>& records, KnownBytes& known) {
+RecordOffset Save::WriteRecords(SaveFile& file, const std::vector<Written<Record>>& records,
+                                const std::vector<RecordGroup>& groups) {
   RecordOffset end = 0;
   std::vector<std::uint8_t> read;
   std::vector<std::uint8_t> laid;
-  for (const RecordGroup& group : GroupsOf(records, known)) {
+  for (const RecordGroup& group : groups) {
     ByteSpan stretch = group.stretch;
     for (std::size_t i = group.first; i < group.last; ++i) stretch = HullOf(records[i].anchor, *records[i].shown, stretch);
     read.resize(static_cast<std::size_t>(stretch.to - stretch.from));
@@ -457,11 +450,14 @@ void Save::Store(const std::vector<Written<Record>>& records, KnownBytes& known,
   const DeferInterrupts wholeStore;
   SaveFile file(host_, path_);
   OpenChecked(file);
-  CheckRecords(file, records, known, pattern);
+  // The groups a record this run did not find joins stay as they are once
+  // it is known: its kept stretch is the one they were made of.
+  const std::vector<RecordGroup> groups = GroupsOf(records, known);
+  CheckRecords(file, records, groups, known, pattern);
   if (backUp_ && !backedUp_) BackUp(file);
   RequireUnchanged(file, true);
   try {
-    const RecordOffset written = WriteRecords(file, records, known);
+    const RecordOffset written = WriteRecords(file, records, groups);
     RequireWrittenInPlace(file, std::max(file.Size(), written));
     file.Close();
   } catch (RuntimeError& error) {

@@ -36,6 +36,14 @@ struct Written {
   const Record* shown;
 };
 
+/// Records of a store that lie near one another, read (and written) at
+/// once: records[first] to records[last - 1], over stretch.
+struct RecordGroup {
+  std::size_t first;
+  std::size_t last;
+  ByteSpan stretch;
+};
+
 /// The save a run edits, made by start-up from its path, the host and the
 /// backup option. Each Find opens the file, checks that it is still the file
 /// the run knows (the first opening keeps its identity: same file, size and
@@ -87,10 +95,11 @@ class Save {
   template <typename Record>
   void Store(const std::vector<Written<Record>>& records, KnownBytes& known, const RecordPattern& pattern);
   template <typename Record>
-  void CheckRecords(SaveFile& file, const std::vector<Written<Record>>& records, KnownBytes& known,
-                    const RecordPattern& pattern);
+  void CheckRecords(SaveFile& file, const std::vector<Written<Record>>& records,
+                    const std::vector<RecordGroup>& groups, KnownBytes& known, const RecordPattern& pattern);
   template <typename Record>
-  RecordOffset WriteRecords(SaveFile& file, const std::vector<Written<Record>>& records, KnownBytes& known);
+  RecordOffset WriteRecords(SaveFile& file, const std::vector<Written<Record>>& records,
+                            const std::vector<RecordGroup>& groups);
   void RequireWrittenInPlace(SaveFile& file, RecordOffset size);
   template <typename Record>
   int StoreList(const FoundRecordList<Record>& list, KnownBytes& known, const RecordPattern& pattern);
