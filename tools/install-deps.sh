@@ -37,6 +37,9 @@ missing=()
 [ "$mode" = windows ] || command -v c++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
+# nlohmann/json, header only: every build of the program compiles it in,
+# the Windows one too (CMakeLists.txt links its directory into the build).
+[ -e /usr/include/nlohmann/json.hpp ] || [ -e /usr/local/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 # The clang that CXX names: clang++ comes with the package clang, clang++-N with clang-N.
 cxx=${CXX:-}
 cxx=${cxx%% *}
@@ -56,6 +59,8 @@ if [ "$mode" = tests ] || [ "$mode" = e2e ]; then
 fi
 if [ "$mode" = e2e ]; then
   command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+  # The scripting tests edit exported saves with jq, as the README shows.
+  command -v jq >/dev/null 2>&1 || missing+=(jq)
 fi
 if [ "$mode" = package ]; then
   command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
