@@ -14,6 +14,7 @@
 #include "console/terminal.h"
 #include "savefile/host_paths.h"
 #include "shell/command_line.h"
+#include "shell/scripting.h"
 #include "shell/start_up.h"
 
 namespace {
@@ -87,6 +88,39 @@ int PrintRequestedText(const std::string& text) {
   return EndWithMessage(brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);
 }
 
+// Runs export or import: no terminal, the document on standard output or
+// read from a file or standard input, messages on standard error. A runtime
+// error ends it with its message and code; an interrupt held back during a
+// store that failed ends the program by its signal after the message.
+int RunScriptCommand(const brimlo::CommandLine& line, const std::string& gameDirectory) {
+  brimlo::ScriptOptions options;
+  options.gameDirectory = gameDirectory;
+  options.slot = line.slot;
+  options.compact = line.compact;
+  options.dryRun = line.dryRun;
+  options.backUp = line.backUp;
+  brimlo::ScriptResult result;
+  try {
+    if (line.action == brimlo::CommandAction::kExport) {
+      result = brimlo::RunExport(brimlo::SystemHost(), options);
+    } else {
+      const std::string document = brimlo::ReadDocument(brimlo::SystemHost(), line.document);
+      result = brimlo::RunImport(brimlo::SystemHost(), options, document);
+    }
+  } catch (const brimlo::RuntimeError& error) {
+    brimlo::PrintError(brimlo::RuntimeErrorMessage(error) + "\n");
+    brimlo::ReleaseHeldInterrupts();
+    return error.code;
+  } catch (const std::bad_alloc&) {
+    brimlo::PrintError(brimlo::RuntimeErrorMessage({brimlo::kOutOfMemory, "allocating memory"}) + "\n");
+    return brimlo::kOutOfMemory;
+  }
+  if (!result.errors.empty()) brimlo::PrintError(result.errors);
+  if (result.output.empty()) return result.status;
+  const int printed = PrintRequestedText(result.output);
+  return printed != 0 ? printed : result.status;
+}
+
 }  // namespace
 
 // The options are read, and a given game directory checked, before the
@@ -105,16 +139,21 @@ int main(int argc, char** argv) {
       return EndWithMessage("brimlo: " + brimlo::PrintableText(line.error) + "\n" + brimlo::UsageText(),
                             brimlo::kUsageExitStatus);
     case brimlo::CommandAction::kEdit:
+    case brimlo::CommandAction::kExport:
+    case brimlo::CommandAction::kImport:
       break;
   }
-  brimlo::StartUpOptions options;
-  options.backUp = line.backUp;
+  std::string gameDirectory;
   if (!line.gameDirectory.empty()) {
     try {
-      options.gameDirectory = brimlo::GivenGameDirectory(brimlo::SystemHost(), line.gameDirectory);
+      gameDirectory = brimlo::GivenGameDirectory(brimlo::SystemHost(), line.gameDirectory);
     } catch (const brimlo::RuntimeError& error) {
       return EndWithMessage(brimlo::RuntimeErrorMessage(error) + "\n", error.code);
     }
   }
+  if (line.action != brimlo::CommandAction::kEdit) return RunScriptCommand(line, gameDirectory);
+  brimlo::StartUpOptions options;
+  options.backUp = line.backUp;
+  options.gameDirectory = gameDirectory;
   return RunBrimlo(options);
 }

@@ -89,6 +89,12 @@ constexpr int kFlagStateColumn = 50;
 
 }  // namespace
 
+static_assert(kAdvantageSets.size() == kAdvantageSetCount);
+
+AdvantageSetLine AdvantageSetAt(std::size_t set) {
+  return {kAdvantageSets[set].line, kAdvantageSets[set].byteIndex};
+}
+
 AdvantageFlags ByteToFlags(std::uint8_t value) {
   AdvantageFlags flags{};
   for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = ((static_cast<unsigned>(value) >> i) & 1U) != 0;

@@ -2,6 +2,7 @@
 // Advantages and disadvantages: fifteen named sets, each one byte of a
 // character's advantageFlags, and a screen that switches its eight bits.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,18 @@ using AdvantageLabels = std::array<std::string, 8>;
 
 /// The working flags of one byte; entry i - 1 is flag i, bit value 2^(i-1).
 using AdvantageFlags = std::array<bool, 8>;
+
+/// The number of sets the set screen lists.
+inline constexpr std::size_t kAdvantageSetCount = 15;
+
+/// Set `set` (0 to kAdvantageSetCount - 1, in screen order) as the set
+/// screen lists it: its line ("1.  Resistances") and the byte of
+/// advantageFlags it edits.
+struct AdvantageSetLine {
+  std::string_view line;
+  int byteIndex;
+};
+AdvantageSetLine AdvantageSetAt(std::size_t set);
 
 /// Flag i is on exactly when bit i - 1 of value is set.
 AdvantageFlags ByteToFlags(std::uint8_t value);

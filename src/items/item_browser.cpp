@@ -106,9 +106,18 @@ bool ItemMatchesFind(const ItemRecord& item, std::string_view text) {
          ContainsIgnoringCase(ItemTypeName(item.itemClass, item.itemSubtype, spare), text);
 }
 
+std::string_view ItemOwnerText(std::uint8_t ownerTag) {
+  if (ownerTag == kShelfItemTag) return "Item is on Store Shelf";
+  if (ownerTag == kOwnedItemTag) return "Item is owned by Player";
+  return {};
+}
+
 void WriteItemOwner(Console& console, std::uint8_t ownerTag) {
-  if (ownerTag == kShelfItemTag) Write(console, "  Item is on Store Shelf");
-  if (ownerTag == kOwnedItemTag) Write(console, "  Item is owned by Player");
+  const std::string_view owner = ItemOwnerText(ownerTag);
+  if (!owner.empty()) {
+    Write(console, "  ");
+    Write(console, owner);
+  }
   WriteLine(console);
 }
 

@@ -37,7 +37,11 @@ void BrowseItems(Console& console, ItemList& list, std::int32_t count, std::stri
 /// no allocation.
 bool ItemMatchesFind(const ItemRecord& item, std::string_view text);
 
-/// Writes where the item is kept, by its owner tag, and ends the line.
+/// Where the item is kept, by its owner tag: "Item is owned by Player",
+/// "Item is on Store Shelf", or nothing for another tag.
+std::string_view ItemOwnerText(std::uint8_t ownerTag);
+
+/// Writes "  " and ItemOwnerText(ownerTag), and ends the line.
 void WriteItemOwner(Console& console, std::uint8_t ownerTag);
 
 /// Sets the magic type (idByte) of every item from its class, subtype and

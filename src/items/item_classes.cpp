@@ -246,11 +246,13 @@ void PickItemType(Console& console, std::int16_t& itemClass, std::int16_t& itemS
   itemSubtype = subtype;
 }
 
-void WriteMagicTypeName(Console& console, std::uint8_t idByte) {
+std::string_view MagicTypeText(std::uint8_t idByte) {
   const auto* found = std::find_if(MagicTypeNames.begin(), MagicTypeNames.end(),
                                    [idByte](const MagicTypeName& entry) { return entry.idByte == idByte; });
-  WriteLine(console, found == MagicTypeNames.end() ? std::string_view("Unknown") : found->name);
+  return found == MagicTypeNames.end() ? std::string_view("Unknown") : found->name;
 }
+
+void WriteMagicTypeName(Console& console, std::uint8_t idByte) { WriteLine(console, MagicTypeText(idByte)); }
 
 void PickMagicType(Console& console, std::uint8_t& idByte) {
   ClearScreen(console);

@@ -69,8 +69,10 @@ std::string_view ItemTypeName(std::int16_t itemClass, std::int16_t itemSubtype, 
 /// and then the subtype as signed numbers, from their current values.
 void PickItemType(Console& console, std::int16_t& itemClass, std::int16_t& itemSubtype);
 
-/// Writes the magic type name of `idByte` ("Unknown" for one MagicTypeNames
-/// does not hold) at the cursor and ends the line.
+/// The magic type name of `idByte`: its MagicTypeNames entry, or "Unknown".
+std::string_view MagicTypeText(std::uint8_t idByte);
+
+/// Writes MagicTypeText(idByte) at the cursor and ends the line.
 void WriteMagicTypeName(Console& console, std::uint8_t idByte);
 
 /// Clears the screen, lists the magic types and edits `idByte` below the

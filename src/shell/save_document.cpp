@@ -1,0 +1,767 @@
+#include "shell/save_document.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "character/advantages.h"
+#include "character/player_info.h"
+#include "character/save_game_variables.h"
+#include "character/skill_names.h"
+#include "console/cp437.h"
+#include "console/screen_kit.h"
+#include "enchantments/enchantment_descriptions.h"
+#include "items/item_attributes.h"
+#include "items/item_browser.h"
+#include "items/item_classes.h"
+#include "pictures/picture_names.h"
+#include "shell/strict_json.h"
+
+namespace brimlo {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Texts. A record's text is bytes of the DOS code page; the document holds
+// each as the glyph the screen shows for it, so that it reads as on the
+// screen, with two exceptions that keep every byte apart: a zero byte is
+// U+0000 (written \u0000) and byte 255, a blank on the screen like the
+// space, is the no-break space U+00A0.
+
+constexpr char32_t kNoBreakSpace = 0xA0;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {  // every glyph is in the Basic Multilingual Plane
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+char32_t CodePointOfByte(std::uint8_t byte) {
+  if (byte == 0) return 0;
+  if (byte == 0xFF) return kNoBreakSpace;
+  return Cp437CodePoint(byte);
+}
+
+std::string DocumentText(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      AppendUtf8(text, CodePointOfByte(byte));
+    }
+  }
+  return text;
+}
+
+// The byte whose glyph (as DocumentText writes it) is c, if any.
+std::optional<std::uint8_t> ByteOfCodePoint(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    if (CodePointOfByte(static_cast<std::uint8_t>(byte)) == c) return static_cast<std::uint8_t>(byte);
+  }
+  return std::nullopt;
+}
+
+// Decodes the next character of well-formed UTF-8 (the parser takes no
+// other) at text[at], and steps past it.
+char32_t NextCodePoint(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  const int more = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  char32_t c = lead & (0x3F >> more);
+  for (int i = 0; i < more && at < text.size(); ++i) c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
+  return c;
+}
+
+// The bytes of a document's text; or, when a character has no byte,
+// nothing and that character in `bad`.
+std::optional<std::string> SaveBytes(std::string_view text, std::string& bad) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const std::optional<std::uint8_t> byte = ByteOfCodePoint(NextCodePoint(text, at));
+    if (!byte) {
+      bad = std::string(text.substr(start, at - start));
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(*byte);
+  }
+  return bytes;
+}
+
+/// What a text field takes when it is changed: at most `width` bytes,
+/// and only 32 to 126 (a record's name, which the record search must find
+/// again, and which may not be empty) or 32 to 254 (a class name).
+struct TextRule {
+  std::size_t width;
+  bool isName;
+};
+constexpr TextRule kCharacterName{20, true};
+constexpr TextRule kClassName{14, false};
+constexpr TextRule kItemName{32, true};
+
+// ---------------------------------------------------------------------------
+// The fields of each kind of record, in screen order: one walk that a
+// visitor takes to write the document, to read it back, and to list the
+// names it has. A visitor has
+//   Number(key, field)                 an integer field
+//   Text(key, field, rule)             a text field
+//   Note(key, text)                    a name beside a coded field (text() gives it)
+//   Numbers(key, span)                 an array of integer fields
+//   Notes(key, count, text)            the names beside them (text(i))
+//   NamedNumbers(key, names, field)    an object of integer fields (field(i))
+// The walks take the record as const to write it out, as mutable to edit it.
+
+std::string SnakeCase(std::string_view label) {
+  std::string key;
+  for (const char c : label) {
+    if (c >= 'A' && c <= 'Z') {
+      key += static_cast<char>(c - 'A' + 'a');
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      key += c;
+    } else if (c == '&') {
+      key += "and";
+    } else if (c == ' ' || c == '-') {
+      if (!key.empty() && key.back() != '_') key += '_';
+    }
+  }
+  while (!key.empty() && key.back() == '_') key.pop_back();
+  return key;
+}
+
+// "lockpicking", "short_blade": the skills by name, in skill-number order.
+const std::vector<std::string>& SkillKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> names;
+    for (const std::string_view name : SkillNames) names.push_back(SnakeCase(name));
+    return names;
+  }();
+  return keys;
+}
+
+// "resistances", "mischellaneous_set_1": the advantage sets by their
+// lines on the set screen (after the key), in screen order.
+const std::vector<std::string>& AdvantageKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> names;
+    for (std::size_t set = 0; set < kAdvantageSetCount; ++set) {
+      const std::string_view line = AdvantageSetAt(set).line;
+      names.push_back(SnakeCase(line.substr(line.find_first_not_of(' ', 2))));
+    }
+    return names;
+  }();
+  return keys;
+}
+
+std::string Named(std::span<const std::string_view> names, std::size_t code) {
+  return std::string(NameOrUnknown(names, code));
+}
+
+template <typename Visitor, typename Record>
+void WalkCharacter(Visitor& v, Record& r) {
+  v.Text("name", r.name, kCharacterName);
+  v.Text("class_name", r.className, kClassName);
+  v.Number("race", r.race);
+  v.Note("race_text", [&] { return Named(RaceNames, r.race); });
+  v.Number("second_race", r.secondRace);
+  v.Note("second_race_text", [&] { return Named(RaceNames, r.secondRace); });
+  v.Number("sex", r.sex);
+  v.Note("sex_text", [&] { return std::string(SexNames[r.sex % 2]); });
+  v.Number("face_number", r.faceNumber);
+  v.Number("speed_setting", r.speedSetting);
+  v.Note("speed_setting_text", [&] { return Named(SpeedNames, r.speedSetting); });
+  v.Number("level_up_modifier", r.levelUpModifier);
+  v.Number("hit_points_at_level_up", r.hitPointsAtLevelUp);
+  v.Number("rep_with_underworld", r.reputation[0]);
+  v.Number("rep_with_nobility", r.reputation[1]);
+  v.Number("rep_with_scholars", r.reputation[2]);
+  v.Number("rep_with_merchants", r.reputation[3]);
+  v.Number("rep_with_commoners", r.reputation[4]);
+  static constexpr std::array<std::string_view, 8> kAttributes = {
+      "strength", "intelligence", "willpower", "agility", "endurance", "personality", "speed", "luck"};
+  static constexpr std::array<std::string_view, 8> kBaseAttributes = {
+      "base_strength",  "base_intelligence", "base_willpower", "base_agility",
+      "base_endurance", "base_personality",  "base_speed",     "base_luck"};
+  for (std::size_t i = 0; i < kAttributes.size(); ++i) v.Number(kAttributes[i], r.attributes[i]);
+  for (std::size_t i = 0; i < kBaseAttributes.size(); ++i) v.Number(kBaseAttributes[i], r.baseAttributes[i]);
+  const auto skillName = [&](std::size_t first) {
+    return [&r, first](std::size_t i) { return Named(SkillNames, r.importantSkills[first + i]); };
+  };
+  v.Numbers("primary_skills", std::span(r.importantSkills).subspan(0, 3));
+  v.Notes("primary_skills_text", 3, skillName(0));
+  v.Numbers("major_skills", std::span(r.importantSkills).subspan(3, 3));
+  v.Notes("major_skills_text", 3, skillName(3));
+  v.Numbers("minor_skills", std::span(r.importantSkills).subspan(6, 6));
+  v.Notes("minor_skills_text", 6, skillName(6));
+  v.NamedNumbers("skills", SkillKeys(), [&](std::size_t i) -> auto& { return r.skills[i].value; });
+  v.NamedNumbers("skill_use_counters", SkillKeys(), [&](std::size_t i) -> auto& { return r.skills[i].useCounter; });
+  v.NamedNumbers("advantages", AdvantageKeys(), [&](std::size_t i) -> auto& {
+    return r.advantageFlags[static_cast<std::size_t>(AdvantageSetAt(i).byteIndex)];
+  });
+  v.Number("current_hit_points", r.currentHitPoints);
+  v.Number("base_hit_points", r.baseHitPoints);
+  v.Number("max_hit_points", r.maxHitPoints);
+  v.Number("magic_points", r.magicPoints);
+  v.Number("fatigue", r.fatigue);
+  v.Number("level", r.level);
+  v.Number("transportation", r.transportation);
+  v.Note("transportation_text", [&] { return Named(TransportNames, r.transportation); });
+  v.Number("gold", r.gold);
+  v.Number("x_location", r.locationX);
+  v.Number("y_location", r.locationY);
+  v.Number("z_location", r.locationZ);
+}
+
+template <typename Visitor, typename Record>
+void WalkItem(Visitor& v, Record& r) {
+  v.Text("name", r.name, kItemName);
+  v.Number("item_class", r.itemClass);
+  v.Number("item_subtype", r.itemSubtype);
+  v.Note("item_type_text", [&] {
+    ItemTypeNameBuffer spare;
+    return std::string(ItemTypeName(r.itemClass, r.itemSubtype, spare));
+  });
+  v.Number("picture_group", r.pictureGroup);
+  v.Number("picture_index", r.pictureIndex);
+  v.Note("picture_text", [&] { return PictureText(r.pictureIndex, r.pictureGroup); });
+  v.Number("quality", r.quality);
+  v.Number("max_quality", r.maxQuality);
+  v.Number("id_byte", r.idByte);
+  v.Note("id_byte_text", [&] { return std::string(MagicTypeText(r.idByte)); });
+  v.Number("material", r.material);
+  v.Note("material_text", [&] { return Named(MaterialNames, r.material); });
+  v.Number("armor_type", r.armorType);
+  v.Note("armor_type_text", [&] { return Named(ArmorTypeNames, r.armorType); });
+  v.Number("color", r.color);
+  v.Number("weight", r.weight);
+  v.Number("enchantment_points", r.enchantPoints);
+  v.Number("value", r.itemValue);
+  v.Numbers("enchantments", std::span(r.enchantments).subspan(0));
+  v.Notes("enchantments_text", r.enchantments.size(), [&](std::size_t i) { return EnchantmentText(r.enchantments[i]); });
+}
+
+// The keys every record of a kind starts with, before its fields.
+constexpr std::array<std::string_view, 1> kPlayerLead = {"at"};
+constexpr std::array<std::string_view, 3> kItemLead = {"number", "at", "owner_text"};
+constexpr std::array<std::string_view, 2> kMonsterLead = {"number", "at"};
+
+// Lists a walk's keys: the fields, and the notes (which a document may
+// hold and which are not read).
+struct KeyList {
+  std::vector<std::string> fields;
+  std::vector<std::string> notes;
+
+  template <typename T>
+  void Number(std::string_view key, const T&) { fields.emplace_back(key); }
+  template <typename T>
+  void Text(std::string_view key, const T&, const TextRule&) { fields.emplace_back(key); }
+  template <typename Get>
+  void Note(std::string_view key, Get) { notes.emplace_back(key); }
+  template <typename T>
+  void Numbers(std::string_view key, std::span<T>) { fields.emplace_back(key); }
+  template <typename Get>
+  void Notes(std::string_view key, std::size_t, Get) { notes.emplace_back(key); }
+  template <typename At>
+  void NamedNumbers(std::string_view key, const std::vector<std::string>&, At) { fields.emplace_back(key); }
+};
+
+KeyList KeysOf(std::span<const std::string_view> lead) {
+  KeyList list;
+  for (const std::string_view key : lead) list.notes.emplace_back(key);
+  return list;
+}
+
+const KeyList& CharacterKeys(bool isPlayer) {
+  static const KeyList playerKeys = [] {
+    KeyList list = KeysOf(kPlayerLead);
+    const CharacterRecord record{};
+    WalkCharacter(list, record);
+    return list;
+  }();
+  static const KeyList monsterKeys = [] {
+    KeyList list = KeysOf(kMonsterLead);
+    const CharacterRecord record{};
+    WalkCharacter(list, record);
+    return list;
+  }();
+  return isPlayer ? playerKeys : monsterKeys;
+}
+
+const KeyList& ItemKeys() {
+  static const KeyList keys = [] {
+    KeyList list = KeysOf(kItemLead);
+    const ItemRecord record{};
+    WalkItem(list, record);
+    return list;
+  }();
+  return keys;
+}
+
+// ---------------------------------------------------------------------------
+// Export: each record an object of exactly its keys' size.
+
+class ExportFields {
+ public:
+  ExportFields(Json::object_t& members) : members_(members) {}  // NOLINT: the object written into
+
+  template <typename T>
+  void Number(std::string_view key, const T& value) {
+    Add(key, Json(value));
+  }
+  template <typename T>
+  void Text(std::string_view key, const T& value, const TextRule&) {
+    Add(key, Json(DocumentText(value)));
+  }
+  template <typename Get>
+  void Note(std::string_view key, Get text) {
+    Add(key, Json(DocumentText(text())));
+  }
+  template <typename T>
+  void Numbers(std::string_view key, std::span<T> values) {
+    Json array = Json::array();
+    auto& items = array.get_ref<Json::array_t&>();
+    items.reserve(values.size());
+    for (const T value : values) items.emplace_back(value);
+    Add(key, std::move(array));
+  }
+  template <typename Get>
+  void Notes(std::string_view key, std::size_t count, Get text) {
+    Json array = Json::array();
+    auto& items = array.get_ref<Json::array_t&>();
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) items.emplace_back(DocumentText(text(i)));
+    Add(key, std::move(array));
+  }
+  template <typename At>
+  void NamedNumbers(std::string_view key, const std::vector<std::string>& names, At field) {
+    Json object = Json::object();
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) members.emplace_back(names[i], Json(field(i)));
+    Add(key, std::move(object));
+  }
+
+  void Add(std::string_view key, Json&& value) { members_.emplace_back(std::string(key), std::move(value)); }
+
+ private:
+  Json::object_t& members_;
+};
+
+Json RecordObject(const KeyList& keys, Json::object_t*& members) {
+  Json object = Json::object();
+  members = &object.get_ref<Json::object_t&>();
+  members->reserve(keys.fields.size() + keys.notes.size());
+  return object;
+}
+
+template <typename Record, typename Walk>
+Json ExportList(const FoundRecordList<Record>& list, const KeyList& keys, Walk walk) {
+  Json array = Json::array();
+  auto& items = array.get_ref<Json::array_t&>();
+  items.reserve(list.nodes.size() - 2);
+  std::int64_t number = 0;
+  for (auto node = std::next(list.nodes.begin()); node != std::prev(list.nodes.end()); ++node) {
+    Json::object_t* members = nullptr;
+    Json object = RecordObject(keys, members);
+    ExportFields fields(*members);
+    fields.Add("number", Json(++number));
+    fields.Add("at", Json(node->key));
+    walk(fields, node->record.Shown());
+    items.push_back(std::move(object));
+  }
+  return array;
+}
+
+// ---------------------------------------------------------------------------
+// Import.
+
+class Problems {
+ public:
+  void Add(std::string problem) {
+    if (shown_.size() < kShownProblems) shown_.push_back(std::move(problem));
+    ++count_;
+  }
+  bool Any() const { return count_ > 0; }
+  std::size_t Count() const { return count_; }
+  std::vector<std::string> Take() { return std::move(shown_); }
+
+ private:
+  std::vector<std::string> shown_;
+  std::size_t count_ = 0;
+};
+
+// The value as the document gives it, for a message: a text in quotes, a
+// container by its kind.
+std::string Shown(const Json& value) {
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "an array";
+  return value.dump();
+}
+
+// The value as an integer from low to high; otherwise a problem at path.
+std::optional<std::int64_t> IntegerIn(const Json& value, std::int64_t low, std::int64_t high, const std::string& path,
+                                      Problems& problems) {
+  std::optional<std::int64_t> number;
+  if (value.is_number_unsigned()) {
+    const auto unsignedValue = value.get<std::uint64_t>();
+    if (unsignedValue <= static_cast<std::uint64_t>(high)) number = static_cast<std::int64_t>(unsignedValue);
+  } else if (value.is_number_integer()) {
+    const auto signedValue = value.get<std::int64_t>();
+    if (signedValue >= low && signedValue <= high) number = signedValue;
+  } else {
+    problems.Add(path + ": " + Shown(value) + " is not an integer");
+    return std::nullopt;
+  }
+  if (!number) {
+    problems.Add(path + ": " + value.dump() + " is outside " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return number;
+}
+
+template <typename T>
+std::optional<std::int64_t> IntegerFor(const Json& value, const std::string& path, Problems& problems) {
+  return IntegerIn(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), path, problems);
+}
+
+// Reads one record's object into a copy of the record: each value is
+// checked, and each one that differs from the record's is set and told.
+class ImportFields {
+ public:
+  ImportFields(const Json::object_t& given, std::string path, Problems& problems, std::vector<std::string>& changes)
+      : given_(given), path_(std::move(path)), problems_(problems), changes_(changes) {}
+
+  template <typename T>
+  void Number(std::string_view key, T& field) {
+    if (const Json* value = Take(key)) SetNumber(*value, Path(key), field);
+  }
+  template <typename T>
+  void Text(std::string_view key, T& field, const TextRule& rule) {
+    const Json* value = Take(key);
+    if (!value) return;
+    const std::string path = Path(key);
+    if (!value->is_string()) {
+      problems_.Add(path + ": " + Shown(*value) + " is not a text");
+      return;
+    }
+    const auto& text = value->get_ref<const std::string&>();
+    std::string bad;
+    const std::optional<std::string> bytes = SaveBytes(text, bad);
+    if (!bytes) {
+      problems_.Add(path + ": " + Json(bad).dump() + " is not a character of the DOS screen");
+      return;
+    }
+    const std::string_view current = field;
+    // The text as loaded is always taken back, whatever it holds.
+    if (*bytes == current) return;
+    if (rule.isName && bytes->empty()) {
+      problems_.Add(path + ": a name may not be empty");
+      return;
+    }
+    if (bytes->size() > rule.width) {
+      problems_.Add(path + ": " + value->dump() + " is longer than " + std::to_string(rule.width) + " characters");
+      return;
+    }
+    const std::uint8_t highest = rule.isName ? 126 : 254;
+    for (const char c : *bytes) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      if (byte < 32 || byte > highest) {
+        problems_.Add(path + ": " + Json(DocumentText(std::string(1, c))).dump() + " is not taken in " +
+                      (rule.isName ? "a name" : "this field"));
+        return;
+      }
+    }
+    changes_.push_back(path + ": " + Json(DocumentText(current)).dump() + " -> " + value->dump());
+    field = *bytes;
+  }
+  template <typename Get>
+  void Note(std::string_view, Get) {}
+  template <typename T>
+  void Numbers(std::string_view key, std::span<T> fields) {
+    const Json* value = Take(key);
+    if (!value) return;
+    const std::string path = Path(key);
+    if (!value->is_array() || value->size() != fields.size()) {
+      problems_.Add(path + ": " + Shown(*value) + " is not an array of " + std::to_string(fields.size()) + " numbers");
+      return;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) SetNumber((*value)[i], path + "[" + std::to_string(i) + "]", fields[i]);
+  }
+  template <typename Get>
+  void Notes(std::string_view, std::size_t, Get) {}
+  template <typename At>
+  void NamedNumbers(std::string_view key, const std::vector<std::string>& names, At field) {
+    const Json* value = Take(key);
+    if (!value) return;
+    const std::string path = Path(key);
+    if (!value->is_object()) {
+      problems_.Add(path + ": " + Shown(*value) + " is not an object");
+      return;
+    }
+    for (const auto& [name, member] : value->get_ref<const Json::object_t&>()) {
+      const auto known = std::find(names.begin(), names.end(), name);
+      if (known == names.end()) {
+        problems_.Add(path + "." + name + ": there is no such field");
+      } else {
+        SetNumber(member, path + "." + name, field(static_cast<std::size_t>(known - names.begin())));
+      }
+    }
+  }
+
+  /// Tells each key of the object that is not one of keys.
+  void RequireKnown(const KeyList& keys) const {
+    if (taken_ == given_.size()) return;
+    for (const auto& member : given_) {
+      const std::string& key = member.first;
+      if (std::find(keys.fields.begin(), keys.fields.end(), key) == keys.fields.end() &&
+          std::find(keys.notes.begin(), keys.notes.end(), key) == keys.notes.end()) {
+        problems_.Add(path_ + "." + key + ": there is no such field");
+      }
+    }
+  }
+
+ private:
+  const Json* Take(std::string_view key) {
+    for (const auto& member : given_) {
+      if (member.first == key) {
+        ++taken_;
+        return &member.second;
+      }
+    }
+    return nullptr;
+  }
+  std::string Path(std::string_view key) const { return path_ + "." + std::string(key); }
+
+  template <typename T>
+  void SetNumber(const Json& value, const std::string& path, T& field) {
+    const std::optional<std::int64_t> number = IntegerFor<T>(value, path, problems_);
+    if (!number || *number == field) return;
+    changes_.push_back(path + ": " + std::to_string(field) + " -> " + std::to_string(*number));
+    field = static_cast<T>(*number);
+  }
+
+  const Json::object_t& given_;
+  std::string path_;
+  Problems& problems_;
+  std::vector<std::string>& changes_;
+  std::size_t taken_ = 0;  // keys of the object a field has read
+};
+
+// The record a document's object names by its "at", in a list in file
+// order; the list's end when it names none.
+template <typename Record>
+auto RecordAt(FoundRecordList<Record>& list, std::int64_t at) {
+  const auto first = std::next(list.nodes.begin());
+  const auto last = std::prev(list.nodes.end());
+  const auto found = std::lower_bound(first, last, at, [](const auto& node, std::int64_t key) { return node.key < key; });
+  return found != last && found->key == at ? found : list.nodes.end();
+}
+
+class DocumentReader {
+ public:
+  DocumentReader(SaveRecords& records, DocumentEdits& edits) : records_(records), edits_(edits) {}
+
+  void Read(const Json& document) {
+    if (!document.is_object()) {
+      problems_.Add("the document is " + Shown(document) + ", not an object");
+      return Finish();
+    }
+    const auto& top = document.get_ref<const Json::object_t&>();
+    for (const auto& member : top) {
+      static constexpr std::array<std::string_view, 7> kTopKeys = {"format", "version", "slot",    "save_name",
+                                                                     "player", "items",   "monsters"};
+      if (std::find(kTopKeys.begin(), kTopKeys.end(), member.first) == kTopKeys.end()) {
+        problems_.Add(member.first + ": there is no such field");
+      }
+    }
+    CheckHeader(top);
+    // A document of another format is not read further: its fields would
+    // only add problems that are not its own.
+    if (problems_.Any()) return Finish();
+    if (const auto player = top.find("player"); player != top.end()) ReadPlayer(player->second);
+    if (const auto items = top.find("items"); items != top.end()) {
+      ReadList(items->second, "items", "item", records_.items, ItemKeys(), items_,
+               [](ImportFields& fields, ItemRecord& r) { WalkItem(fields, r); });
+    }
+    if (const auto monsters = top.find("monsters"); monsters != top.end()) {
+      ReadList(monsters->second, "monsters", "monster", records_.monsters, CharacterKeys(false), monsters_,
+               [](ImportFields& fields, CharacterRecord& r) { WalkCharacter(fields, r); });
+    }
+    Finish();
+  }
+
+ private:
+  void CheckHeader(const Json::object_t& top) {
+    const auto format = top.find("format");
+    if (format == top.end()) {
+      problems_.Add("format: missing; a document of this program has \"format\": \"" + std::string(kDocumentFormat) + "\"");
+    } else if (!format->second.is_string() || format->second.get_ref<const std::string&>() != kDocumentFormat) {
+      problems_.Add("format: " + Shown(format->second) + " is not \"" + std::string(kDocumentFormat) + "\"");
+    }
+    const auto version = top.find("version");
+    if (version == top.end()) {
+      problems_.Add("version: missing; this program reads version " + std::to_string(kDocumentVersion));
+    } else if (version->second != Json(kDocumentVersion)) {
+      problems_.Add("version: " + Shown(version->second) + " is not a version this program reads (" +
+                    std::to_string(kDocumentVersion) + ")");
+    }
+    // A document of another slot could match the records of this one by
+    // chance (two saves of one game lie alike): it is refused.
+    const auto slot = top.find("slot");
+    if (slot != top.end() && slot->second != Json(records_.slot)) {
+      problems_.Add("slot: " + Shown(slot->second) + " is not the slot imported into (" +
+                    std::to_string(records_.slot) + ")");
+    }
+  }
+
+  // The record's "at" as an offset, when it is one.
+  std::optional<std::int64_t> AtOf(const Json::object_t& object, const std::string& path) {
+    const auto at = object.find("at");
+    if (at == object.end()) {
+      problems_.Add(path + ".at: missing; every record names where it is");
+      return std::nullopt;
+    }
+    return IntegerFor<std::int32_t>(at->second, path + ".at", problems_);
+  }
+
+  void ReadPlayer(const Json& value) {
+    if (!value.is_object()) {
+      problems_.Add("player: " + Shown(value) + " is not an object");
+      return;
+    }
+    const auto& object = value.get_ref<const Json::object_t&>();
+    const std::optional<std::int64_t> at = AtOf(object, "player");
+    if (!at) return;
+    if (*at != records_.player.anchor) {
+      problems_.Add("player.at: the player's record is at byte " + std::to_string(records_.player.anchor) +
+                    ", not at byte " + std::to_string(*at));
+      return;
+    }
+    CharacterRecord record = records_.player.record.Shown();
+    ImportFields fields(object, "player", problems_, edits_.changes);
+    WalkCharacter(fields, record);
+    fields.RequireKnown(CharacterKeys(true));
+    if (!(record == records_.player.record.Shown())) player_ = std::move(record);
+  }
+
+  template <typename Record>
+  using Staged = std::vector<std::pair<typename FoundRecordList<Record>::Link, Record>>;
+
+  template <typename Record, typename Walk>
+  void ReadList(const Json& value, const std::string& name, std::string_view kind, FoundRecordList<Record>& list,
+                const KeyList& keys, Staged<Record>& staged, Walk walk) {
+    if (!value.is_array()) {
+      problems_.Add(name + ": " + Shown(value) + " is not an array");
+      return;
+    }
+    // Which document element named each record, so that one named twice is told.
+    std::vector<std::size_t> namedBy(list.nodes.size(), 0);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const std::string path = name + "[" + std::to_string(i) + "]";
+      const Json& element = value[i];
+      if (!element.is_object()) {
+        problems_.Add(path + ": " + Shown(element) + " is not an object");
+        continue;
+      }
+      const auto& object = element.get_ref<const Json::object_t&>();
+      const std::optional<std::int64_t> at = AtOf(object, path);
+      if (!at) continue;
+      const auto node = RecordAt(list, *at);
+      if (node == list.nodes.end()) {
+        problems_.Add(path + ".at: no " + std::string(kind) + " is at byte " + std::to_string(*at) +
+                      " of the save (it changed since the export, or the document is of another save)");
+        continue;
+      }
+      const auto index = static_cast<std::size_t>(node - list.nodes.begin());
+      if (namedBy[index] != 0) {
+        problems_.Add(path + ".at: the " + std::string(kind) + " at byte " + std::to_string(*at) +
+                      " is given twice (" + name + "[" + std::to_string(namedBy[index] - 1) + "] too)");
+        continue;
+      }
+      namedBy[index] = i + 1;
+      Record record = node->record.Shown();
+      ImportFields fields(object, path, problems_, edits_.changes);
+      walk(fields, record);
+      fields.RequireKnown(keys);
+      if (!(record == node->record.Shown())) staged.emplace_back(node, std::move(record));
+    }
+  }
+
+  // With no problem, the records take the document's edits; with any,
+  // none does and no change is told.
+  void Finish() {
+    edits_.problemCount = problems_.Count();
+    if (problems_.Any()) {
+      edits_.problems = problems_.Take();
+      edits_.changes.clear();
+      return;
+    }
+    if (player_) records_.player.record.Edited() = std::move(*player_);
+    for (auto& [node, record] : items_) node->record.Edited() = std::move(record);
+    for (auto& [node, record] : monsters_) node->record.Edited() = std::move(record);
+    edits_.changedRecords = (player_ ? 1 : 0) + items_.size() + monsters_.size();
+  }
+
+  SaveRecords& records_;
+  DocumentEdits& edits_;
+  Problems problems_;
+  std::optional<CharacterRecord> player_;
+  Staged<ItemRecord> items_;
+  Staged<CharacterRecord> monsters_;
+};
+
+}  // namespace
+
+std::string ExportDocument(const SaveRecords& records, bool compact) {
+  Json document = Json::object();
+  auto& top = document.get_ref<Json::object_t&>();
+  top.reserve(7);
+  ExportFields header(top);
+  header.Add("format", Json(std::string(kDocumentFormat)));
+  header.Add("version", Json(kDocumentVersion));
+  header.Add("slot", Json(records.slot));
+  header.Add("save_name", Json(DocumentText(records.saveName)));
+
+  Json::object_t* members = nullptr;
+  Json player = RecordObject(CharacterKeys(true), members);
+  ExportFields fields(*members);
+  fields.Add("at", Json(records.player.anchor));
+  WalkCharacter(fields, records.player.record.Shown());
+  header.Add("player", std::move(player));
+
+  header.Add("items", ExportList(records.items, ItemKeys(), [](ExportFields& f, const ItemRecord& r) {
+               f.Add("owner_text", Json(std::string(ItemOwnerText(r.ownerTag))));
+               WalkItem(f, r);
+             }));
+  header.Add("monsters", ExportList(records.monsters, CharacterKeys(false),
+                                    [](ExportFields& f, const CharacterRecord& r) { WalkCharacter(f, r); }));
+  return document.dump(compact ? -1 : 2) + "\n";
+}
+
+DocumentEdits ApplyDocument(std::string_view text, SaveRecords& records) {
+  DocumentEdits edits;
+  StrictJson parsed = ParseStrictJson(text);
+  if (!parsed.value) {
+    edits.problems.push_back(std::move(parsed.error));
+    edits.problemCount = 1;
+    return edits;
+  }
+  DocumentReader(records, edits).Read(*parsed.value);
+  return edits;
+}
+
+}  // namespace brimlo
