@@ -369,22 +369,89 @@ Json RecordObject(const KeyList& keys, Json::object_t*& members) {
   return object;
 }
 
-template <typename Record, typename Walk>
-Json ExportList(const FoundRecordList<Record>& list, const KeyList& keys, Walk walk) {
-  Json array = Json::array();
-  auto& items = array.get_ref<Json::array_t&>();
-  items.reserve(list.nodes.size() - 2);
-  std::int64_t number = 0;
-  for (auto node = std::next(list.nodes.begin()); node != std::prev(list.nodes.end()); ++node) {
-    Json::object_t* members = nullptr;
-    Json object = RecordObject(keys, members);
-    ExportFields fields(*members);
-    fields.Add("number", Json(++number));
-    fields.Add("at", Json(node->key));
-    walk(fields, node->record.Shown());
-    items.push_back(std::move(object));
+// Writes the document as the library's dump would write it whole (two
+// spaces an indent, or one line), a record at a time: a list of a hundred
+// thousand records is never a tree of its own.
+class DocumentWriter {
+ public:
+  explicit DocumentWriter(bool compact) : compact_(compact) { out_ += '{'; }
+
+  // A member of the document's object.
+  void Member(std::string_view key, const Json& value) {
+    StartMember(key);
+    Append(value, 1);
   }
-  return array;
+  // A member that is a list of records, written one by one by put(*this).
+  template <typename Put>
+  void ListMember(std::string_view key, std::size_t count, Put put) {
+    StartMember(key);
+    out_ += '[';
+    if (count == 0) {
+      out_ += ']';
+      return;
+    }
+    firstElement_ = true;
+    put(*this);
+    if (!compact_) out_ += "\n  ";
+    out_ += ']';
+  }
+  void Element(const Json& value) {
+    if (!firstElement_) out_ += ',';
+    firstElement_ = false;
+    if (!compact_) out_ += "\n    ";
+    Append(value, 2);
+  }
+  std::string Finish() {
+    out_ += compact_ ? "}\n" : "\n}\n";
+    return std::move(out_);
+  }
+
+ private:
+  void StartMember(std::string_view key) {
+    if (!firstMember_) out_ += ',';
+    firstMember_ = false;
+    if (!compact_) out_ += "\n  ";
+    out_ += Json(std::string(key)).dump();
+    out_ += compact_ ? ":" : ": ";
+  }
+  // The value's own dump, each of its lines after the first indented to
+  // its depth (a text in JSON holds no line end of its own).
+  void Append(const Json& value, int depth) {
+    const std::string text = value.dump(compact_ ? -1 : 2);
+    if (compact_) {
+      out_ += text;
+      return;
+    }
+    const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+      out_.append(text, from, end + 1 - from);
+      out_ += indent;
+    }
+    out_.append(text, from, std::string::npos);
+  }
+
+  bool compact_;
+  std::string out_;
+  bool firstMember_ = true;
+  bool firstElement_ = true;
+};
+
+template <typename Record, typename Walk>
+void ExportList(DocumentWriter& writer, std::string_view key, const FoundRecordList<Record>& list,
+                const KeyList& keys, Walk walk) {
+  writer.ListMember(key, list.nodes.size() - 2, [&](DocumentWriter& into) {
+    std::int64_t number = 0;
+    for (auto node = std::next(list.nodes.begin()); node != std::prev(list.nodes.end()); ++node) {
+      Json::object_t* members = nullptr;
+      const Json object = RecordObject(keys, members);
+      ExportFields fields(*members);
+      fields.Add("number", Json(++number));
+      fields.Add("at", Json(node->key));
+      walk(fields, node->record.Shown());
+      into.Element(object);
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -398,7 +465,7 @@ class Problems {
   }
   bool Any() const { return count_ > 0; }
   std::size_t Count() const { return count_; }
-  std::vector<std::string> Take() { return std::move(shown_); }
+  const std::vector<std::string>& Shown() const { return shown_; }
 
  private:
   std::vector<std::string> shown_;
@@ -413,8 +480,10 @@ std::string Shown(const Json& value) {
   return value.dump();
 }
 
-// The value as an integer from low to high; otherwise a problem at path.
-std::optional<std::int64_t> IntegerIn(const Json& value, std::int64_t low, std::int64_t high, const std::string& path,
+// The value as an integer from low to high; otherwise a problem at the
+// field's path (path() gives it: it is only made for a problem).
+template <typename MakePath>
+std::optional<std::int64_t> IntegerIn(const Json& value, std::int64_t low, std::int64_t high, MakePath path,
                                       Problems& problems) {
   std::optional<std::int64_t> number;
   if (value.is_number_unsigned()) {
@@ -424,17 +493,17 @@ std::optional<std::int64_t> IntegerIn(const Json& value, std::int64_t low, std::
     const auto signedValue = value.get<std::int64_t>();
     if (signedValue >= low && signedValue <= high) number = signedValue;
   } else {
-    problems.Add(path + ": " + Shown(value) + " is not an integer");
+    problems.Add(path() + ": " + Shown(value) + " is not an integer");
     return std::nullopt;
   }
   if (!number) {
-    problems.Add(path + ": " + value.dump() + " is outside " + std::to_string(low) + " to " + std::to_string(high));
+    problems.Add(path() + ": " + value.dump() + " is outside " + std::to_string(low) + " to " + std::to_string(high));
   }
   return number;
 }
 
-template <typename T>
-std::optional<std::int64_t> IntegerFor(const Json& value, const std::string& path, Problems& problems) {
+template <typename T, typename MakePath>
+std::optional<std::int64_t> IntegerFor(const Json& value, MakePath path, Problems& problems) {
   return IntegerIn(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), path, problems);
 }
 
@@ -447,7 +516,7 @@ class ImportFields {
 
   template <typename T>
   void Number(std::string_view key, T& field) {
-    if (const Json* value = Take(key)) SetNumber(*value, Path(key), field);
+    if (const Json* value = Take(key)) SetNumber(*value, [&] { return Path(key); }, field);
   }
   template <typename T>
   void Text(std::string_view key, T& field, const TextRule& rule) {
@@ -499,7 +568,9 @@ class ImportFields {
       problems_.Add(path + ": " + Shown(*value) + " is not an array of " + std::to_string(fields.size()) + " numbers");
       return;
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) SetNumber((*value)[i], path + "[" + std::to_string(i) + "]", fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      SetNumber((*value)[i], [&] { return path + "[" + std::to_string(i) + "]"; }, fields[i]);
+    }
   }
   template <typename Get>
   void Notes(std::string_view, std::size_t, Get) {}
@@ -517,7 +588,7 @@ class ImportFields {
       if (known == names.end()) {
         problems_.Add(path + "." + name + ": there is no such field");
       } else {
-        SetNumber(member, path + "." + name, field(static_cast<std::size_t>(known - names.begin())));
+        SetNumber(member, [&] { return path + "." + name; }, field(static_cast<std::size_t>(known - names.begin())));
       }
     }
   }
@@ -535,10 +606,16 @@ class ImportFields {
   }
 
  private:
+  // The object's value of key. The search starts after the key found
+  // last: a document as exported lists them in the walk's order.
   const Json* Take(std::string_view key) {
-    for (const auto& member : given_) {
+    const std::size_t count = given_.size();
+    for (std::size_t step = 0; step < count; ++step) {
+      const std::size_t i = (next_ + step) % count;
+      const auto& member = *(given_.begin() + static_cast<std::ptrdiff_t>(i));
       if (member.first == key) {
         ++taken_;
+        next_ = i + 1;
         return &member.second;
       }
     }
@@ -546,11 +623,11 @@ class ImportFields {
   }
   std::string Path(std::string_view key) const { return path_ + "." + std::string(key); }
 
-  template <typename T>
-  void SetNumber(const Json& value, const std::string& path, T& field) {
+  template <typename MakePath, typename T>
+  void SetNumber(const Json& value, MakePath path, T& field) {
     const std::optional<std::int64_t> number = IntegerFor<T>(value, path, problems_);
     if (!number || *number == field) return;
-    changes_.push_back(path + ": " + std::to_string(field) + " -> " + std::to_string(*number));
+    changes_.push_back(path() + ": " + std::to_string(field) + " -> " + std::to_string(*number));
     field = static_cast<T>(*number);
   }
 
@@ -559,6 +636,7 @@ class ImportFields {
   Problems& problems_;
   std::vector<std::string>& changes_;
   std::size_t taken_ = 0;  // keys of the object a field has read
+  std::size_t next_ = 0;   // where the next search starts
 };
 
 // The record a document's object names by its "at", in a list in file
@@ -571,155 +649,172 @@ auto RecordAt(FoundRecordList<Record>& list, std::int64_t at) {
   return found != last && found->key == at ? found : list.nodes.end();
 }
 
+// Reads a document into the records: the lists' records as the parser
+// hands them over, then the rest of the document. Edits are staged, and
+// the records take them only when no problem was found anywhere.
 class DocumentReader {
  public:
-  DocumentReader(SaveRecords& records, DocumentEdits& edits) : records_(records), edits_(edits) {}
+  explicit DocumentReader(SaveRecords& records) : records_(records) {}
 
-  void Read(const Json& document) {
+  // An element of a list of the document, as soon as it is read.
+  void Element(const std::string& key, std::size_t index, const Json& element) {
+    if (key == "items") {
+      ReadRecord(element, "items", index, "item", records_.items, itemsNamed_, ItemKeys(), items_,
+                 [](ImportFields& fields, ItemRecord& r) { WalkItem(fields, r); });
+    } else if (key == "monsters") {
+      ReadRecord(element, "monsters", index, "monster", records_.monsters, monstersNamed_, CharacterKeys(false),
+                 monsters_, [](ImportFields& fields, CharacterRecord& r) { WalkCharacter(fields, r); });
+    }
+  }
+
+  // The document, its lists already read (and now empty), then the result.
+  DocumentEdits Finish(const Json& document) {
+    ReadTop(document);
+    DocumentEdits edits;
+    // A document of another format is told by that alone: its fields would
+    // only add problems that are not its own.
+    const std::vector<const Problems*> told =
+        header_.Any() ? std::vector<const Problems*>{&header_} : std::vector<const Problems*>{&player_, &lists_};
+    for (const Problems* problems : told) {
+      edits.problemCount += problems->Count();
+      for (const std::string& problem : problems->Shown()) {
+        if (edits.problems.size() < kShownProblems) edits.problems.push_back(problem);
+      }
+    }
+    if (edits.problemCount > 0) return edits;
+    edits.changes = std::move(playerChanges_);
+    edits.changes.insert(edits.changes.end(), listChanges_.begin(), listChanges_.end());
+    if (playerRecord_) records_.player.record.Edited() = std::move(*playerRecord_);
+    for (auto& [node, record] : items_) node->record.Edited() = std::move(record);
+    for (auto& [node, record] : monsters_) node->record.Edited() = std::move(record);
+    edits.changedRecords = (playerRecord_ ? 1 : 0) + items_.size() + monsters_.size();
+    return edits;
+  }
+
+ private:
+  template <typename Record>
+  using Staged = std::vector<std::pair<typename FoundRecordList<Record>::Link, Record>>;
+
+  void ReadTop(const Json& document) {
     if (!document.is_object()) {
-      problems_.Add("the document is " + Shown(document) + ", not an object");
-      return Finish();
+      header_.Add("the document is " + Shown(document) + ", not an object");
+      return;
     }
     const auto& top = document.get_ref<const Json::object_t&>();
     for (const auto& member : top) {
       static constexpr std::array<std::string_view, 7> kTopKeys = {"format", "version", "slot",    "save_name",
                                                                      "player", "items",   "monsters"};
       if (std::find(kTopKeys.begin(), kTopKeys.end(), member.first) == kTopKeys.end()) {
-        problems_.Add(member.first + ": there is no such field");
+        header_.Add(member.first + ": there is no such field");
       }
     }
     CheckHeader(top);
-    // A document of another format is not read further: its fields would
-    // only add problems that are not its own.
-    if (problems_.Any()) return Finish();
     if (const auto player = top.find("player"); player != top.end()) ReadPlayer(player->second);
-    if (const auto items = top.find("items"); items != top.end()) {
-      ReadList(items->second, "items", "item", records_.items, ItemKeys(), items_,
-               [](ImportFields& fields, ItemRecord& r) { WalkItem(fields, r); });
+    for (const char* list : {"items", "monsters"}) {
+      const auto found = top.find(list);
+      if (found != top.end() && !found->second.is_array()) {
+        lists_.Add(std::string(list) + ": " + Shown(found->second) + " is not an array");
+      }
     }
-    if (const auto monsters = top.find("monsters"); monsters != top.end()) {
-      ReadList(monsters->second, "monsters", "monster", records_.monsters, CharacterKeys(false), monsters_,
-               [](ImportFields& fields, CharacterRecord& r) { WalkCharacter(fields, r); });
-    }
-    Finish();
   }
 
- private:
   void CheckHeader(const Json::object_t& top) {
     const auto format = top.find("format");
     if (format == top.end()) {
-      problems_.Add("format: missing; a document of this program has \"format\": \"" + std::string(kDocumentFormat) + "\"");
+      header_.Add("format: missing; a document of this program has \"format\": \"" + std::string(kDocumentFormat) + "\"");
     } else if (!format->second.is_string() || format->second.get_ref<const std::string&>() != kDocumentFormat) {
-      problems_.Add("format: " + Shown(format->second) + " is not \"" + std::string(kDocumentFormat) + "\"");
+      header_.Add("format: " + Shown(format->second) + " is not \"" + std::string(kDocumentFormat) + "\"");
     }
     const auto version = top.find("version");
     if (version == top.end()) {
-      problems_.Add("version: missing; this program reads version " + std::to_string(kDocumentVersion));
+      header_.Add("version: missing; this program reads version " + std::to_string(kDocumentVersion));
     } else if (version->second != Json(kDocumentVersion)) {
-      problems_.Add("version: " + Shown(version->second) + " is not a version this program reads (" +
-                    std::to_string(kDocumentVersion) + ")");
+      header_.Add("version: " + Shown(version->second) + " is not a version this program reads (" +
+                  std::to_string(kDocumentVersion) + ")");
     }
     // A document of another slot could match the records of this one by
     // chance (two saves of one game lie alike): it is refused.
     const auto slot = top.find("slot");
     if (slot != top.end() && slot->second != Json(records_.slot)) {
-      problems_.Add("slot: " + Shown(slot->second) + " is not the slot imported into (" +
-                    std::to_string(records_.slot) + ")");
+      header_.Add("slot: " + Shown(slot->second) + " is not the slot imported into (" +
+                  std::to_string(records_.slot) + ")");
     }
   }
 
   // The record's "at" as an offset, when it is one.
-  std::optional<std::int64_t> AtOf(const Json::object_t& object, const std::string& path) {
+  static std::optional<std::int64_t> AtOf(const Json::object_t& object, const std::string& path, Problems& problems) {
     const auto at = object.find("at");
     if (at == object.end()) {
-      problems_.Add(path + ".at: missing; every record names where it is");
+      problems.Add(path + ".at: missing; every record names where it is");
       return std::nullopt;
     }
-    return IntegerFor<std::int32_t>(at->second, path + ".at", problems_);
+    return IntegerFor<std::int32_t>(at->second, [&] { return path + ".at"; }, problems);
   }
 
   void ReadPlayer(const Json& value) {
     if (!value.is_object()) {
-      problems_.Add("player: " + Shown(value) + " is not an object");
+      player_.Add("player: " + Shown(value) + " is not an object");
       return;
     }
     const auto& object = value.get_ref<const Json::object_t&>();
-    const std::optional<std::int64_t> at = AtOf(object, "player");
+    const std::optional<std::int64_t> at = AtOf(object, "player", player_);
     if (!at) return;
     if (*at != records_.player.anchor) {
-      problems_.Add("player.at: the player's record is at byte " + std::to_string(records_.player.anchor) +
-                    ", not at byte " + std::to_string(*at));
+      player_.Add("player.at: the player's record is at byte " + std::to_string(records_.player.anchor) +
+                  ", not at byte " + std::to_string(*at));
       return;
     }
     CharacterRecord record = records_.player.record.Shown();
-    ImportFields fields(object, "player", problems_, edits_.changes);
+    ImportFields fields(object, "player", player_, playerChanges_);
     WalkCharacter(fields, record);
     fields.RequireKnown(CharacterKeys(true));
-    if (!(record == records_.player.record.Shown())) player_ = std::move(record);
+    if (!(record == records_.player.record.Shown())) playerRecord_ = std::move(record);
   }
 
-  template <typename Record>
-  using Staged = std::vector<std::pair<typename FoundRecordList<Record>::Link, Record>>;
-
+  // namedBy: which element (its index + 1) named each node of the list, so
+  // that a record named twice is told.
   template <typename Record, typename Walk>
-  void ReadList(const Json& value, const std::string& name, std::string_view kind, FoundRecordList<Record>& list,
-                const KeyList& keys, Staged<Record>& staged, Walk walk) {
-    if (!value.is_array()) {
-      problems_.Add(name + ": " + Shown(value) + " is not an array");
+  void ReadRecord(const Json& element, std::string_view name, std::size_t index, std::string_view kind,
+                  FoundRecordList<Record>& list, std::vector<std::size_t>& namedBy, const KeyList& keys,
+                  Staged<Record>& staged, Walk walk) {
+    const std::string path = std::string(name) + "[" + std::to_string(index) + "]";
+    if (!element.is_object()) {
+      lists_.Add(path + ": " + Shown(element) + " is not an object");
       return;
     }
-    // Which document element named each record, so that one named twice is told.
-    std::vector<std::size_t> namedBy(list.nodes.size(), 0);
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      const std::string path = name + "[" + std::to_string(i) + "]";
-      const Json& element = value[i];
-      if (!element.is_object()) {
-        problems_.Add(path + ": " + Shown(element) + " is not an object");
-        continue;
-      }
-      const auto& object = element.get_ref<const Json::object_t&>();
-      const std::optional<std::int64_t> at = AtOf(object, path);
-      if (!at) continue;
-      const auto node = RecordAt(list, *at);
-      if (node == list.nodes.end()) {
-        problems_.Add(path + ".at: no " + std::string(kind) + " is at byte " + std::to_string(*at) +
-                      " of the save (it changed since the export, or the document is of another save)");
-        continue;
-      }
-      const auto index = static_cast<std::size_t>(node - list.nodes.begin());
-      if (namedBy[index] != 0) {
-        problems_.Add(path + ".at: the " + std::string(kind) + " at byte " + std::to_string(*at) +
-                      " is given twice (" + name + "[" + std::to_string(namedBy[index] - 1) + "] too)");
-        continue;
-      }
-      namedBy[index] = i + 1;
-      Record record = node->record.Shown();
-      ImportFields fields(object, path, problems_, edits_.changes);
-      walk(fields, record);
-      fields.RequireKnown(keys);
-      if (!(record == node->record.Shown())) staged.emplace_back(node, std::move(record));
-    }
-  }
-
-  // With no problem, the records take the document's edits; with any,
-  // none does and no change is told.
-  void Finish() {
-    edits_.problemCount = problems_.Count();
-    if (problems_.Any()) {
-      edits_.problems = problems_.Take();
-      edits_.changes.clear();
+    const auto& object = element.get_ref<const Json::object_t&>();
+    const std::optional<std::int64_t> at = AtOf(object, path, lists_);
+    if (!at) return;
+    const auto node = RecordAt(list, *at);
+    if (node == list.nodes.end()) {
+      lists_.Add(path + ".at: no " + std::string(kind) + " is at byte " + std::to_string(*at) +
+                 " of the save (it changed since the export, or the document is of another save)");
       return;
     }
-    if (player_) records_.player.record.Edited() = std::move(*player_);
-    for (auto& [node, record] : items_) node->record.Edited() = std::move(record);
-    for (auto& [node, record] : monsters_) node->record.Edited() = std::move(record);
-    edits_.changedRecords = (player_ ? 1 : 0) + items_.size() + monsters_.size();
+    if (namedBy.empty()) namedBy.resize(list.nodes.size(), 0);
+    const auto nodeIndex = static_cast<std::size_t>(node - list.nodes.begin());
+    if (namedBy[nodeIndex] != 0) {
+      lists_.Add(path + ".at: the " + std::string(kind) + " at byte " + std::to_string(*at) + " is given twice (" +
+                 std::string(name) + "[" + std::to_string(namedBy[nodeIndex] - 1) + "] too)");
+      return;
+    }
+    namedBy[nodeIndex] = index + 1;
+    Record record = node->record.Shown();
+    ImportFields fields(object, path, lists_, listChanges_);
+    walk(fields, record);
+    fields.RequireKnown(keys);
+    if (!(record == node->record.Shown())) staged.emplace_back(node, std::move(record));
   }
 
   SaveRecords& records_;
-  DocumentEdits& edits_;
-  Problems problems_;
-  std::optional<CharacterRecord> player_;
+  Problems header_;   // of the document as a whole: its format, version, slot, keys
+  Problems player_;
+  Problems lists_;    // of the items and monsters
+  std::vector<std::string> playerChanges_;
+  std::vector<std::string> listChanges_;
+  std::optional<CharacterRecord> playerRecord_;
+  std::vector<std::size_t> itemsNamed_;
+  std::vector<std::size_t> monstersNamed_;
   Staged<ItemRecord> items_;
   Staged<CharacterRecord> monsters_;
 };
@@ -727,41 +822,41 @@ class DocumentReader {
 }  // namespace
 
 std::string ExportDocument(const SaveRecords& records, bool compact) {
-  Json document = Json::object();
-  auto& top = document.get_ref<Json::object_t&>();
-  top.reserve(7);
-  ExportFields header(top);
-  header.Add("format", Json(std::string(kDocumentFormat)));
-  header.Add("version", Json(kDocumentVersion));
-  header.Add("slot", Json(records.slot));
-  header.Add("save_name", Json(DocumentText(records.saveName)));
+  DocumentWriter writer(compact);
+  writer.Member("format", Json(std::string(kDocumentFormat)));
+  writer.Member("version", Json(kDocumentVersion));
+  writer.Member("slot", Json(records.slot));
+  writer.Member("save_name", Json(DocumentText(records.saveName)));
 
   Json::object_t* members = nullptr;
-  Json player = RecordObject(CharacterKeys(true), members);
+  const Json player = RecordObject(CharacterKeys(true), members);
   ExportFields fields(*members);
   fields.Add("at", Json(records.player.anchor));
   WalkCharacter(fields, records.player.record.Shown());
-  header.Add("player", std::move(player));
+  writer.Member("player", player);
 
-  header.Add("items", ExportList(records.items, ItemKeys(), [](ExportFields& f, const ItemRecord& r) {
-               f.Add("owner_text", Json(std::string(ItemOwnerText(r.ownerTag))));
-               WalkItem(f, r);
-             }));
-  header.Add("monsters", ExportList(records.monsters, CharacterKeys(false),
-                                    [](ExportFields& f, const CharacterRecord& r) { WalkCharacter(f, r); }));
-  return document.dump(compact ? -1 : 2) + "\n";
+  ExportList(writer, "items", records.items, ItemKeys(), [](ExportFields& f, const ItemRecord& r) {
+    f.Add("owner_text", Json(std::string(ItemOwnerText(r.ownerTag))));
+    WalkItem(f, r);
+  });
+  ExportList(writer, "monsters", records.monsters, CharacterKeys(false),
+             [](ExportFields& f, const CharacterRecord& r) { WalkCharacter(f, r); });
+  return writer.Finish();
 }
 
 DocumentEdits ApplyDocument(std::string_view text, SaveRecords& records) {
-  DocumentEdits edits;
-  StrictJson parsed = ParseStrictJson(text);
+  DocumentReader reader(records);
+  // The names beside coded fields are for reading: not even kept.
+  StrictJson parsed = ParseStrictJson(
+      text, [&reader](const std::string& key, std::size_t index, Json&& element) { reader.Element(key, index, element); },
+      "_text");
   if (!parsed.value) {
+    DocumentEdits edits;
     edits.problems.push_back(std::move(parsed.error));
     edits.problemCount = 1;
     return edits;
   }
-  DocumentReader(records, edits).Read(*parsed.value);
-  return edits;
+  return reader.Finish(*parsed.value);
 }
 
 }  // namespace brimlo

@@ -12,7 +12,13 @@
 namespace brimlo {
 namespace {
 
-std::string Quoted(const std::string& path) { return "\"" + PrintableText(path) + "\""; }
+std::string Quoted(const std::string& path) {
+  // Built a piece at a time: GCC 12 at -O3 warns, wrongly, of an overlap in "\"" + text + "\"".
+  std::string quoted(1, '"');
+  quoted += PrintableText(path);
+  quoted += '"';
+  return quoted;
+}
 
 std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -111,8 +117,8 @@ ScriptResult RunImport(const Host& host, const ScriptOptions& options, const std
 
 std::string ReadDocument(const Host& host, const std::string& path) {
   std::string text;
-  char block[65536];
   if (path == "-") {
+    char block[65536];
     for (;;) {
       const std::size_t got = std::fread(block, 1, sizeof block, stdin);
       text.append(block, got);
@@ -140,17 +146,24 @@ std::string ReadDocument(const Host& host, const std::string& path) {
     fail(HostErrorText(error), HostErrorCode(HostOperation::kRead, error));
   }
   if (status.kind != FileKind::kRegular) fail("not a regular file; give - to read standard input", kAccessDenied);
+  // Read straight into a text of the file's size; a file that grows while
+  // it is read is read to its end.
+  std::size_t size = 0;
+  text.resize(static_cast<std::size_t>(status.size) + 1);
   for (;;) {
+    if (size == text.size()) text.resize(text.size() * 2);
     const ssize_t got = Retried([&] {
-      return host.pread(fd, block, sizeof block, static_cast<std::int64_t>(text.size()));
+      return host.pread(fd, text.data() + size, text.size() - size, static_cast<std::int64_t>(size));
     });
     if (got < 0) {
       const int error = errno;
+      text.resize(size);
       fail(HostErrorText(error), HostErrorCode(HostOperation::kRead, error));
     }
     if (got == 0) break;
-    text.append(block, static_cast<std::size_t>(got));
+    size += static_cast<std::size_t>(got);
   }
+  text.resize(size);
   host.close(fd);
   return text;
 }

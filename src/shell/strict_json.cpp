@@ -68,7 +68,8 @@ class TrackingIterator {
 // times slower on a document of a hundred thousand records.)
 class Builder : public nlohmann::json_sax<Json> {
  public:
-  explicit Builder(Json& root) : root_(root) {}
+  Builder(Json& root, const ElementHandler& handler, std::string_view droppedSuffix)
+      : root_(root), handler_(handler), droppedSuffix_(droppedSuffix) {}
 
   bool null() override { return Put(Json(nullptr)); }
   bool boolean(bool value) override { return Put(Json(value)); }
@@ -79,6 +80,11 @@ class Builder : public nlohmann::json_sax<Json> {
   bool binary(binary_t& value) override { return Put(Json::binary(std::move(value))); }
   bool start_object(std::size_t /*elements*/) override { return Open(true); }
   bool key(string_t& name) override {
+    if (droppedAt_ != 0) return true;  // within a member left out
+    if (!droppedSuffix_.empty() && name.ends_with(droppedSuffix_)) {
+      droppedAt_ = depth_;
+      return true;
+    }
     Frame& frame = frames_[depth_ - 1];
     // One by one: a record has tens of fields.
     for (const auto& member : frame.members) {
@@ -131,20 +137,31 @@ class Builder : public nlohmann::json_sax<Json> {
     std::string key;
     std::vector<std::pair<std::string, Json>> members;
     std::vector<Json> items;
+    std::size_t handedOff = 0;  // elements given to the handler
   };
 
   bool Open(bool isObject) {
     if (depth_ == frames_.size()) frames_.emplace_back();
     frames_[depth_].isObject = isObject;
+    frames_[depth_].handedOff = 0;
     ++depth_;
     return true;
   }
   bool Put(Json&& value) {
+    if (droppedAt_ != 0 && depth_ >= droppedAt_) {
+      // A value within the member left out, or (at its object's depth) the member's own value.
+      if (depth_ == droppedAt_) droppedAt_ = 0;
+      return true;
+    }
     if (depth_ == 0) {
       root_ = std::move(value);
       return true;
     }
     Frame& frame = frames_[depth_ - 1];
+    if (handler_ && depth_ == 2 && !frame.isObject && frames_[0].isObject) {
+      handler_(frames_[0].key, frame.handedOff++, std::move(value));
+      return true;
+    }
     if (frame.isObject) {
       frame.members.emplace_back(std::move(frame.key), std::move(value));
     } else {
@@ -154,6 +171,9 @@ class Builder : public nlohmann::json_sax<Json> {
   }
 
   Json& root_;
+  const ElementHandler& handler_;
+  std::string_view droppedSuffix_;
+  std::size_t droppedAt_ = 0;  // the depth of the object whose member is left out; 0: none
   std::vector<Frame> frames_;  // [0, depth_) are open; the rest kept for their room
   std::size_t depth_ = 0;
   std::optional<std::string> duplicate_;
@@ -163,16 +183,22 @@ class Builder : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-StrictJson ParseStrictJson(std::string_view text) {
-  const char* cursor = text.data();
+StrictJson ParseStrictJson(std::string_view text, const ElementHandler& handler, std::string_view droppedSuffix) {
   Json root;
-  Builder builder(root);
-  const TrackingIterator first(text.data(), &cursor);
-  const TrackingIterator last(text.data() + text.size(), &cursor);
-  const bool parsed = Json::sax_parse(first, last, &builder);
+  Builder builder(root, handler, droppedSuffix);
+  const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
   StrictJson result;
   if (builder.Duplicate()) {
-    // The parser stands just past the key's closing quote.
+    // Read again, this time keeping track of how far the parser has come
+    // (which costs it a good part of its speed): it stops just past the
+    // key's closing quote.
+    const char* cursor = text.data();
+    Json again;
+    const ElementHandler none;
+    Builder tracked(again, none, droppedSuffix);
+    const TrackingIterator first(text.data(), &cursor);
+    const TrackingIterator last(text.data() + text.size(), &cursor);
+    static_cast<void>(Json::sax_parse(first, last, &tracked));
     const auto read = static_cast<std::size_t>(cursor - text.data());
     result.error = PlaceOf(text, read == 0 ? 0 : read - 1) + "the key " + Json(*builder.Duplicate()).dump() +
                    " is given twice in one object";
