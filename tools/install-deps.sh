@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing brimlo needs, where it is missing.
 # Debian and Ubuntu (apt-get) are handled; elsewhere it says what to install.
-#   tools/install-deps.sh --build    the program only: a C++ compiler, CMake and make
+#   tools/install-deps.sh --build    the program only: a C++ compiler, CMake, make and
+#                                    nlohmann/json (nlohmann-json3-dev, header only; every mode)
 #   tools/install-deps.sh            also GoogleTest and Google Benchmark
-#   tools/install-deps.sh --e2e      also tmux, for the end-to-end tests
+#   tools/install-deps.sh --e2e      also tmux and jq, for the end-to-end tests
 #   tools/install-deps.sh --fuzz     the program's build tools, clang and its libFuzzer (tools/fuzz.sh)
 #   tools/install-deps.sh --package  the program's build tools and what tools/check-package.sh
 #                                    uses: dpkg-dev (dpkg-shlibdeps), binutils, file, gzip, lintian
