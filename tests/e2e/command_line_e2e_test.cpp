@@ -24,7 +24,10 @@ namespace {
 
 using brimlo::test::SaveBuilder;
 
-const std::string kUsageStart = "Usage: brimlo [OPTIONS] [GAME-DIRECTORY]\n";
+const std::string kUsageStart =
+    "Usage: brimlo [OPTIONS] [GAME-DIRECTORY]\n"
+    "       brimlo export --slot N [--compact] [GAME-DIRECTORY]\n"
+    "       brimlo import --slot N [--dry-run] [--no-backup] FILE [GAME-DIRECTORY]\n";
 
 // The usage text as --help prints it.
 std::string HelpOutput() {
@@ -80,7 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         PlainTextCase{"UnknownOption", {"--frobnicate"}, 2, "", "brimlo: unknown option '--frobnicate'\nhelp"},
         PlainTextCase{"UnknownShortOptionAfterHelp", {"-h", "-x"}, 2, "", "brimlo: unknown option '-x'\nhelp"},
         PlainTextCase{"TwoDirectories", {".", "--", "SAVE0"}, 2, "",
-                      "brimlo: more than one game directory given\nhelp"}),
+                      "brimlo: more than one game directory given\nhelp"},
+        PlainTextCase{"ExportHelp", {"export", "--help"}, 0, "help", ""},
+        PlainTextCase{"ExportWithoutSlot", {"export"}, 2, "",
+                      "brimlo: export needs --slot N, the slot number from 1 to 6\nhelp"},
+        PlainTextCase{"ExportOfSlotSeven", {"export", "--slot=7"}, 2, "",
+                      "brimlo: --slot takes a slot number from 1 to 6, not '7'\nhelp"},
+        PlainTextCase{"ExportDryRun", {"export", "--slot", "1", "--dry-run"}, 2, "",
+                      "brimlo: unknown option '--dry-run'\nhelp"},
+        PlainTextCase{"ImportWithoutDocument", {"import", "--slot", "1"}, 2, "",
+                      "brimlo: import needs the document's file, or - for standard input\nhelp"},
+        PlainTextCase{"ImportWithoutSlot", {"import", "-"}, 2, "",
+                      "brimlo: import needs --slot N, the slot number from 1 to 6\nhelp"},
+        PlainTextCase{"SlotWithoutCommand", {"--slot", "1"}, 2, "", "brimlo: unknown option '--slot'\nhelp"}),
     [](const ::testing::TestParamInfo<PlainTextCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(GameDirectoryArgument, OneThatIsNoDirectoryEndsWithRuntimeError3BeforeAnyScreen) {

@@ -47,23 +47,6 @@ bool IsExecutable(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// tmux from the test's PATH or the usual places; empty when there is none.
-std::string FindTmux() {
-  std::vector<std::string> directories;
-  if (const char* path = std::getenv("PATH")) {
-    std::stringstream parts(path);
-    for (std::string part; std::getline(parts, part, ':');) {
-      if (!part.empty()) directories.push_back(part);
-    }
-  }
-  for (const char* usual : {"/usr/local/bin", "/usr/bin", "/bin"}) directories.emplace_back(usual);
-  for (const std::string& directory : directories) {
-    const std::string candidate = directory + "/tmux";
-    if (IsExecutable(candidate)) return candidate;
-  }
-  return {};
-}
-
 std::string MakeSessionDirectory() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
@@ -167,6 +150,22 @@ bool TestingWindowsProgram() {
   return windows != nullptr && std::string_view(windows) == "1";
 }
 
+std::string FindProgram(std::string_view name) {
+  std::vector<std::string> directories;
+  if (const char* path = std::getenv("PATH")) {
+    std::stringstream parts(path);
+    for (std::string part; std::getline(parts, part, ':');) {
+      if (!part.empty()) directories.push_back(part);
+    }
+  }
+  for (const char* usual : {"/usr/local/bin", "/usr/bin", "/bin"}) directories.emplace_back(usual);
+  for (const std::string& directory : directories) {
+    const std::string candidate = directory + "/" + std::string(name);
+    if (IsExecutable(candidate)) return candidate;
+  }
+  return {};
+}
+
 std::string TrimmedRight(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
@@ -186,7 +185,7 @@ std::string FormatRows(const PaneRows& rows) {
 TmuxSession::TmuxSession(const std::string& gameDirectory, int rows, std::string beforeProgram,
                          std::vector<std::string> programArguments)
     : rows_(rows) {
-  tmux_ = FindTmux();
+  tmux_ = FindProgram("tmux");
   if (tmux_.empty()) {
     throw E2eFailure(
         "tmux is not installed: the end-to-end tests run brimlo in tmux. "

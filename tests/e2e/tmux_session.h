@@ -143,6 +143,10 @@ class TmuxSession {
   bool rawSeen_ = false;
 };
 
+/// A program by its name, from the test's PATH or the usual places
+/// (/usr/local/bin, /usr/bin, /bin); empty when there is none.
+std::string FindProgram(std::string_view name);
+
 /// Text with its trailing blanks dropped.
 std::string TrimmedRight(std::string_view text);
 
