@@ -1,6 +1,4 @@
 // brimlo [OPTIONS] [GAME-DIRECTORY]: edits one save slot of the game directory.
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -64,25 +62,13 @@ int EndWithMessage(const std::string& text, int code) {
   return code;
 }
 
-// Prints the text that --help and --version ask for. Standard output not
-// taking all of it (a full disk, a closed descriptor) is a failed write like
-// any other: its runtime error on standard error, its code as the status.
-// The stream is closed here so that an error only the close reports counts.
+// Prints the text that --help and --version (or export) ask for. Standard
+// output not taking all of it (a full disk, a closed descriptor) is a failed
+// write like any other: its runtime error on standard error, its code as
+// the status.
 int PrintRequestedText(const std::string& text) {
-  int error = 0;
-  bool failed = std::fputs(text.c_str(), stdout) == EOF;
-  if (failed) error = errno;
-  if (std::fflush(stdout) != 0 && !failed) {
-    failed = true;
-    error = errno;
-  }
-  if (std::ferror(stdout) && !failed) failed = true;
-  if (std::fclose(stdout) != 0 && !failed) {
-    failed = true;
-    error = errno;
-  }
-  if (!failed) return 0;
-  if (error == 0) error = EIO;  // a stream error without a reason of its own
+  const int error = brimlo::PrintOutput(text);
+  if (error == 0) return 0;
   const brimlo::RuntimeError failure{brimlo::HostErrorCode(brimlo::HostOperation::kWrite, error),
                                      std::string("writing to standard output (") + std::strerror(error) + ")"};
   return EndWithMessage(brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);

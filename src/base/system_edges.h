@@ -17,6 +17,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 /// a POSIX system.
 void PrepareStandardStreams();
 
+/// Prints text, UTF-8, as all that a command prints on standard output (the
+/// usage, the version, a document), and is done with it, so that a failure
+/// only a close would report counts too. Returns 0 when all of it was
+/// taken, else why not, as an errno value: on Windows the one a POSIX
+/// system gives for the same failure (EPIPE for a pipe that nobody reads
+/// any more, ENOSPC for a full disk).
+int PrintOutput(const std::string& text);
+
 /// Prints text, UTF-8, on standard error and flushes it: as its bytes, but
 /// on a Windows console (which shows bytes in its own code page, not as
 /// UTF-8) as the characters they encode, so a path beyond ASCII reads as

@@ -7,6 +7,7 @@
 // first an "Elven Broadsword" of quality 371 out of 594, the second a "Book"
 // of 937 out of 1853) and five monsters (the second a "Wraith" of strength 83).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -236,6 +237,27 @@ TEST(ScriptedExport, IsOneJsonDocumentForJqPrettyOrCompactWithLineFeedsOnly) {
   EXPECT_EQ(RunJq({"-S", ".", "compact.json"}, work.Path()), RunJq({"-S", ".", "pretty.json"}, work.Path()))
       << "the two layouts hold different documents";
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "") << "the export wrote into the game";
+}
+
+// An export into a pipe whose reader has gone: the POSIX program ends by
+// SIGPIPE, as the other programs of a pipeline do; the Windows program, for
+// which there is no such signal, with runtime error 101 and the reason a
+// POSIX system gives. The game is not touched either way.
+TEST(ScriptedExport, IntoAPipeThatNobodyReadsEndsTheProgram) {
+  TempGameDirectory game;
+  MakeDemoLikeGame(game);
+  const FileTree before = SnapshotTree(game.Path());
+  PipedProgram program({"export", "--slot", "1"}, {game.Path()});
+  program.CloseOutput();
+  const ProgramRun run = program.Finish();
+  if (TestingWindowsProgram()) {
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.errors, "Runtime error 101 at writing to standard output (Broken pipe).\n");
+  } else {
+    EXPECT_EQ(run.status, 128 + SIGPIPE);
+    EXPECT_EQ(run.errors, "");
+  }
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "base/system_edges.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace brimlo {
@@ -9,6 +10,24 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() {}
+
+// The stream is closed here so that an error only the close reports counts.
+int PrintOutput(const std::string& text) {
+  int error = 0;
+  bool failed = std::fwrite(text.data(), 1, text.size(), stdout) != text.size();
+  if (failed) error = errno;
+  if (std::fflush(stdout) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (std::ferror(stdout) && !failed) failed = true;
+  if (std::fclose(stdout) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed) return 0;
+  return error != 0 ? error : EIO;  // a stream error without a reason of its own
+}
 
 void PrintError(const std::string& text) {
   std::fputs(text.c_str(), stderr);

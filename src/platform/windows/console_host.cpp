@@ -22,6 +22,7 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "platform/windows/console_cells.h"
+#include "platform/windows/handle_writes.h"
 #include "platform/windows/interrupts.h"
 
 namespace brimlo {
@@ -75,20 +76,8 @@ std::mutex gRestoreLock;
 }
 
 void WriteBytes(std::string_view bytes, const char* place) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD written = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 20));
-    if (!WriteFile(gHost.output, bytes.data() + done, want, &written, nullptr) || written == 0) {
-      // What the system says, in the words a POSIX system prints for it.
-      const DWORD error = GetLastError();
-      int reason = EIO;
-      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) reason = ENOSPC;
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) reason = EPIPE;
-      FailRuntime(kWriteNotTaken, std::string(place) + " (" + std::strerror(reason) + ")");
-    }
-    done += written;
-  }
+  const int reason = WriteAllBytes(gHost.output, bytes);
+  if (reason != 0) FailRuntime(kWriteNotTaken, std::string(place) + " (" + std::strerror(reason) + ")");
 }
 
 // The place in the console's buffer of a line of the window and a column (from 1).

@@ -7,8 +7,10 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "platform/windows/handle_writes.h"
 #include "platform/windows/wide_text.h"
 
 namespace brimlo {
@@ -27,6 +29,15 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// Straight to the handle: the C library would give a pipe that nobody
+// reads any more an errno of its own choosing (EINVAL).
+int PrintOutput(const std::string& text) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return EBADF;
+  std::fflush(stdout);
+  return WriteAllBytes(output, text);
 }
 
 void PrintError(const std::string& text) {
