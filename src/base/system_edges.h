@@ -19,10 +19,11 @@ void PrepareStandardStreams();
 
 /// Prints text, UTF-8, as all that a command prints on standard output (the
 /// usage, the version, a document), and is done with it, so that a failure
-/// only a close would report counts too. Returns 0 when all of it was
-/// taken, else why not, as an errno value: on Windows the one a POSIX
-/// system gives for the same failure (EPIPE for a pipe that nobody reads
-/// any more, ENOSPC for a full disk).
+/// only a close would report counts too. As its bytes, but on a Windows
+/// console as the characters they encode, as PrintError does. Returns 0
+/// when all of it was taken, else why not, as an errno value: on Windows
+/// the one a POSIX system gives for the same failure (EPIPE for a pipe that
+/// nobody reads any more, ENOSPC for a full disk).
 int PrintOutput(const std::string& text);
 
 /// Prints text, UTF-8, on standard error and flushes it: as its bytes, but

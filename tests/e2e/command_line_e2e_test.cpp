@@ -129,12 +129,7 @@ TEST(UsageError, InATerminalPrintsTheUsageAndLeavesTheTerminalAsItWas) {
   TempGameDirectory game;
   TmuxSession session(game.Path(), 25, {}, {"-q"});
   EXPECT_EQ(session.WaitForExit(), 2);
-  std::vector<Line> lines = {"brimlo: unknown option '-q'"};
-  const std::string help = HelpOutput();
-  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.emplace_back(help.substr(start, end - start));
-  }
-  ExpectPaneAfterExit(session, 25, lines);
+  ExpectPaneAfterExit(session, 25, LinesOf("brimlo: unknown option '-q'\n" + HelpOutput()));
   ExpectTerminalRestored(session);
 }
 

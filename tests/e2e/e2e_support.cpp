@@ -340,6 +340,14 @@ std::string Line::Describe() const {
   return "\"Runtime error " + std::to_string(errorCode_) + " at <a place naming " + fileName_ + ">.\"";
 }
 
+std::vector<Line> LinesOf(std::string_view text) {
+  std::vector<Line> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+    lines.emplace_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 void ExpectPaneAfterExit(const TmuxSession& session, int paneRows, const std::vector<Line>& lastScreen) {
   std::vector<Line> expected = lastScreen;
   expected.emplace_back(kShellPrompt);

@@ -170,6 +170,9 @@ class Line {
   std::string fileName_;
 };
 
+/// The lines of a text whose every line ends in "\n", each a Line.
+std::vector<Line> LinesOf(std::string_view text);
+
 /// Checks the pane after the program has ended: the lines of the last
 /// screen down to its cursor row (`lastScreen`), then the shell prompt on
 /// the line below. Where they take more lines than the pane has, its last

@@ -2,8 +2,9 @@
 // with jq and read back from a file or a pipe, the result seen on the
 // editor's own screens, the same edits typed into the editor leaving the same
 // save, and what a refused, dry or empty import leaves: its messages, its
-// exit status and a game directory as it was. Every game here is the
-// demo-like one; its slot 1 holds "Lyra Venn" with 4812 gold, 46 items (the
+// exit status and a game directory as it was; the export on a terminal and
+// into a pipe nobody reads. The games are the demo-like one unless a test
+// says otherwise; its slot 1 holds "Lyra Venn" with 4812 gold, 46 items (the
 // first an "Elven Broadsword" of quality 371 out of 594, the second a "Book"
 // of 937 out of 1853) and five monsters (the second a "Wraith" of strength 83).
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "generated_save.h"
 
 namespace brimlo::e2e {
 namespace {
@@ -258,6 +260,32 @@ TEST(ScriptedExport, IntoAPipeThatNobodyReadsEndsTheProgram) {
     EXPECT_EQ(run.errors, "");
   }
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(game.Path())), "");
+}
+
+// On a terminal (a console on Windows) the document reads as it does in a
+// file: a save name and a class beyond ASCII as their characters. A save
+// with the player alone keeps the document within the pane.
+TEST(ScriptedExport, OnATerminalShowsTheDocumentAsInAFile) {
+  TempGameDirectory game;
+  brimlo::test::SaveRecipe recipe;
+  recipe.targetSize = 64 * 1024;
+  recipe.ownedItems = 0;
+  recipe.shelfItems = 0;
+  recipe.monsters = 0;
+  recipe.player.className = "Caf\x82 \x94";  // "Café ö" in the DOS code page
+  game.WriteFile("SAVE0/SAVENAME.TXT", std::string("Caf\x82 \x94\0", 7));
+  game.WriteFile(kSave, brimlo::test::GenerateSave(recipe).bytes);
+  const std::string document = ExportSlotOne(game.Path());
+  ASSERT_NE(document.find("\"save_name\": \"Caf\xC3\xA9 \xC3\xB6\",\n"), std::string::npos) << document;
+  ASSERT_NE(document.find("\"class_name\": \"Caf\xC3\xA9 \xC3\xB6\",\n"), std::string::npos) << document;
+  const std::vector<Line> lines = LinesOf(document);
+  constexpr int kRows = 200;
+  ASSERT_LT(lines.size(), static_cast<std::size_t>(kRows));
+
+  TmuxSession session(game.Path(), kRows, {}, {"export", "--slot", "1"});
+  EXPECT_EQ(session.WaitForExit(), 0);
+  ExpectPaneAfterExit(session, kRows, lines);
+  ExpectTerminalRestored(session);
 }
 
 // ---------------------------------------------------------------------------
