@@ -131,9 +131,15 @@ std::string ReadDocument(const Host& host, const std::string& path) {
     }
     return text;
   }
+  const std::string notAFile = "not a regular file; give - to read standard input";
   const int fd = Retried([&] { return host.open(path.c_str(), OpenFor::kReading); });
   if (fd < 0) {
     const int error = errno;
+    // Windows opens no directory: it is told as a directory opened and found to be no file.
+    FileStatus named;
+    if (Retried([&] { return host.stat(path.c_str(), named); }) == 0 && named.kind == FileKind::kDirectory) {
+      FailRuntime(kAccessDenied, "ReadDocument of " + Quoted(path) + ", byte 0 (" + notAFile + ")");
+    }
     FailRuntime(HostErrorCode(HostOperation::kOpen, error), "Open of " + Quoted(path) + " (" + HostErrorText(error) + ")");
   }
   const auto fail = [&](const std::string& why, int code) {
@@ -145,7 +151,7 @@ std::string ReadDocument(const Host& host, const std::string& path) {
     const int error = errno;
     fail(HostErrorText(error), HostErrorCode(HostOperation::kRead, error));
   }
-  if (status.kind != FileKind::kRegular) fail("not a regular file; give - to read standard input", kAccessDenied);
+  if (status.kind != FileKind::kRegular) fail(notAFile, kAccessDenied);
   // Read straight into a text of the file's size; a file that grows while
   // it is read is read to its end.
   std::size_t size = 0;

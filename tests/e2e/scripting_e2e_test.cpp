@@ -349,6 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuietCase{"OnlyTextsForReading", ".items[0].material_text = \"Glass\" | .player.race_text = \"Elf\"",
                   {"import", "--slot", "1", "DOCUMENT"}, 0, "", kNothingChanged},
         QuietCase{"IntoASlotWithoutASave", ".", {"import", "--slot", "6", "DOCUMENT"}, 1, "", kNoSlotSix},
+        QuietCase{"ADirectoryForTheDocument", ".", {"import", "--slot", "1", "SAVE0"}, 5, "",
+                  "Runtime error 5 at ReadDocument of \"SAVE0\", byte 0 (not a regular file; give - to read "
+                  "standard input).\n"},
         QuietCase{"ExportOfASlotWithoutASave", ".", {"export", "--slot", "6"}, 1, "", kNoSlotSix}),
     [](const ::testing::TestParamInfo<QuietCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
