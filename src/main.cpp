@@ -101,9 +101,9 @@ int RunScriptCommand(const brimlo::CommandLine& line, const std::string& gameDir
     brimlo::PrintError(brimlo::RuntimeErrorMessage({brimlo::kOutOfMemory, "allocating memory"}) + "\n");
     return brimlo::kOutOfMemory;
   }
+  // The output first: a dry run's summary then follows its change lines.
+  const int printed = result.output.empty() ? 0 : PrintRequestedText(result.output);
   if (!result.errors.empty()) brimlo::PrintError(result.errors);
-  if (result.output.empty()) return result.status;
-  const int printed = PrintRequestedText(result.output);
   return printed != 0 ? printed : result.status;
 }
 
