@@ -205,6 +205,11 @@ StrictJson ParseStrictJson(std::string_view text, const ElementHandler& handler,
   } else if (!parsed || !builder.Error().empty()) {
     const std::size_t position = builder.ErrorPosition();
     result.error = PlaceOf(text, position == 0 ? 0 : position - 1) + builder.Error();
+  } else if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+    // The parser takes a zero byte for the end of the text, so what follows
+    // one after the document would go unread. (Within the document a zero
+    // byte is an error already, in a string or out of one.)
+    result.error = PlaceOf(text, zero) + "a zero byte after the document";
   } else {
     result.value = std::move(root);
   }

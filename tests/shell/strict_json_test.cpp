@@ -68,6 +68,12 @@ TEST(ParseStrictJson, TellsEachErrorWithItsLineAndColumn) {
        "line 1, column 12: syntax error while parsing value - invalid string: control character U+000A (LF) must be "
        "escaped to \\u000A or \\n; last read: '\"line<U+000A>'"},
       {"[1, 2", "line 1, column 6: syntax error while parsing array - unexpected end of input; expected ']'"},
+      // A zero byte ends no text: what follows it is not left unread.
+      {std::string("{\"a\": 1}\0{\"b\": 2}", 17), "line 1, column 9: a zero byte after the document"},
+      {std::string("{}\n\0", 4), "line 2, column 1: a zero byte after the document"},
+      {std::string("[1, \0]", 6),
+       "line 1, column 5: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+       "literal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
