@@ -565,7 +565,12 @@ class ImportFields {
     if (!value) return;
     const std::string path = Path(key);
     if (!value->is_array() || value->size() != fields.size()) {
-      problems_.Add(path + ": " + Shown(*value) + " is not an array of " + std::to_string(fields.size()) + " numbers");
+      // An array of another length is told by its length.
+      const std::string given =
+          value->is_array()
+              ? "an array of " + std::to_string(value->size()) + (value->size() == 1 ? " value" : " values")
+              : Shown(*value);
+      problems_.Add(path + ": " + given + " is not an array of " + std::to_string(fields.size()) + " numbers");
       return;
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
