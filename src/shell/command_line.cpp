@@ -112,13 +112,16 @@ std::string UsageText() {
          "                   first change to it\n"
          "\n"
          "export writes the player, items and monsters of save slot N (1 to 6, as\n"
-         "the slot list numbers them) as a JSON document to standard output;\n"
-         "--compact writes it on one line.\n"
-         "import changes slot N's save to match a document so written (FILE, or -\n"
-         "for standard input): every value is checked first, and a document with\n"
-         "any problem is refused with exit status 1 and nothing written. Each change\n"
-         "is told on standard error, one line a field; --dry-run tells them on\n"
-         "standard output and writes nothing.\n";
+         "the slot list numbers them) as a JSON document to standard output.\n"
+         "import changes slot N's save to match such a document, read from FILE\n"
+         "(- for standard input); records and fields the document leaves out stay\n"
+         "as they are. Every value is checked first: a document with any problem\n"
+         "is refused with exit status 1, and nothing is written. Each change is\n"
+         "told on standard error, one line a field.\n"
+         "\n"
+         "      --slot N     the save slot, 1 to 6 (export and import)\n"
+         "      --compact    export: write the document on one line\n"
+         "      --dry-run    import: tell the changes on standard output, write nothing\n";
 }
 
 std::string VersionText() { return std::string("brimlo ") + BRIMLO_VERSION + "\n"; }

@@ -549,7 +549,8 @@ class ImportFields {
     for (const char c : *bytes) {
       const auto byte = static_cast<std::uint8_t>(c);
       if (byte < 32 || byte > highest) {
-        problems_.Add(path + ": " + Json(DocumentText(std::string(1, c))).dump() + " is not taken in " +
+        problems_.Add(path + ": " + Json(DocumentText(std::string(1, c))).dump() + " (byte " + std::to_string(byte) +
+                      ") is not taken in " +
                       (rule.isName ? "a name" : "this field"));
         return;
       }
@@ -733,14 +734,14 @@ class DocumentReader {
     const auto version = top.find("version");
     if (version == top.end()) {
       header_.Add("version: missing; this program reads version " + std::to_string(kDocumentVersion));
-    } else if (version->second != Json(kDocumentVersion)) {
+    } else if (!version->second.is_number_integer() || version->second != Json(kDocumentVersion)) {
       header_.Add("version: " + Shown(version->second) + " is not a version this program reads (" +
                   std::to_string(kDocumentVersion) + ")");
     }
     // A document of another slot could match the records of this one by
     // chance (two saves of one game lie alike): it is refused.
     const auto slot = top.find("slot");
-    if (slot != top.end() && slot->second != Json(records_.slot)) {
+    if (slot != top.end() && (!slot->second.is_number_integer() || slot->second != Json(records_.slot))) {
       header_.Add("slot: " + Shown(slot->second) + " is not the slot imported into (" +
                   std::to_string(records_.slot) + ")");
     }
