@@ -66,21 +66,10 @@ if ((runs < 5)); then
   echo "bench-e2e: RUNS must be at least 5" >&2
   exit 2
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
-((jobs > 6)) && jobs=6
-# The one processor of the pinned runs: the first this script may run on.
-one_cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')
+# The build jobs, one_cpu, quietly and median.
+. "$top/tools/bench-lib.sh"
 
 # --- Build ----------------------------------------------------------------
-build_log=$(mktemp "${TMPDIR:-/tmp}/brimlo-bench-e2e-build.XXXXXX")
-# Runs a build step quietly; shows what it said when it fails.
-quietly() {
-  if ! "$@" >"$build_log" 2>&1; then
-    cat "$build_log" >&2
-    rm -f "$build_log"
-    exit 1
-  fi
-}
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   quietly cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRIMLO_TESTS=OFF -DBRIMLO_BENCHMARKS=OFF
 fi
@@ -145,11 +134,6 @@ if [[ "${KEEP:-0}" == 1 ]]; then
 else
   trap 'rm -rf "$work"' EXIT
 fi
-
-# The median of the numbers on standard input, one a line.
-median() {
-  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # --- The item editor's memory --------------------------------------------
 # The median of RUNS runs' max RSS (KiB) of the item editor opened and left
