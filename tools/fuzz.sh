@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/*_fuzz.cpp) with clang in build-fuzz/
 # and runs each for a while on a scratch copy of its seed corpus
-# (fuzz/corpus/NAME/ for NAME_fuzz), so the committed corpus stays as it is.
+# (fuzz/corpus/NAME/ for NAME_fuzz), so the committed corpus stays as it is,
+# with its dictionary of tokens when there is one (fuzz/NAME.dict).
 # Prints each target's executions; exits non-zero when a target crashes
 # (the input that did it is kept in build-fuzz/crashes/NAME/; replay it with
 # build-fuzz/fuzz/NAME_fuzz FILE).
@@ -53,9 +54,11 @@ for target in "${targets[@]}"; do
     cp -R "$top/fuzz/corpus/$name/." "$scratch/"
   fi
   log="$build/$target.log"
+  dictionary=()
+  [ -f "$top/fuzz/$name.dict" ] && dictionary=(-dict="$top/fuzz/$name.dict")
   echo "== $target: ${seconds} s"
   status=0
-  (cd "$build/fuzz" && "./$target" -max_total_time="$seconds" -print_final_stats=1 \
+  (cd "$build/fuzz" && "./$target" -max_total_time="$seconds" -print_final_stats=1 "${dictionary[@]}" \
     -artifact_prefix="$crashes/" "$scratch") >"$log" 2>&1 || status=$?
   grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" || true
   if [ "$status" -ne 0 ]; then
