@@ -207,13 +207,16 @@ void CheckRefused(std::string_view document, const ScriptResult& result, const B
                      (edits.problemCount == 1 ? " problem" : " problems") + "); nothing was written\n";
   for (const std::string& problem : edits.problems) {
     FUZZ_CHECK(!problem.empty(), "a problem without its text");
-    told += "  " + problem + "\n";
+    told += "  " + PrintableText(problem) + "\n";
   }
   if (edits.problemCount > edits.problems.size()) {
     const std::size_t more = edits.problemCount - edits.problems.size();
     told += "  and " + std::to_string(more) + (more == 1 ? " problem" : " problems") + " more\n";
   }
   FUZZ_CHECK(result.errors == told, "a refusal does not tell its document's problems");
+  FUZZ_CHECK(std::none_of(result.errors.begin(), result.errors.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+             "a refusal prints a control character");
 }
 
 void CheckImported(std::string_view document, const ScriptResult& result, const Bytes& file, const Fixture& fixture) {

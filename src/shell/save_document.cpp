@@ -472,6 +472,16 @@ class Problems {
   std::size_t count_ = 0;
 };
 
+// A key of the document as a path names it: as it stands when it is one
+// the document's own keys could be (a-z, 0-9, "_"), else as a JSON string
+// in ASCII, so that no key can break a message's line or drive the terminal.
+std::string PathKey(const std::string& key) {
+  const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+  return plain ? key : Json(key).dump(-1, ' ', true);
+}
+
 // The value as the document gives it, for a message: a text in quotes, a
 // container by its kind.
 std::string Shown(const Json& value) {
@@ -592,7 +602,7 @@ class ImportFields {
     for (const auto& [name, member] : value->get_ref<const Json::object_t&>()) {
       const auto known = std::find(names.begin(), names.end(), name);
       if (known == names.end()) {
-        problems_.Add(path + "." + name + ": there is no such field");
+        problems_.Add(path + "." + PathKey(name) + ": there is no such field");
       } else {
         SetNumber(member, [&] { return path + "." + name; }, field(static_cast<std::size_t>(known - names.begin())));
       }
@@ -606,7 +616,7 @@ class ImportFields {
       const std::string& key = member.first;
       if (std::find(keys.fields.begin(), keys.fields.end(), key) == keys.fields.end() &&
           std::find(keys.notes.begin(), keys.notes.end(), key) == keys.notes.end()) {
-        problems_.Add(path_ + "." + key + ": there is no such field");
+        problems_.Add(path_ + "." + PathKey(key) + ": there is no such field");
       }
     }
   }
@@ -711,7 +721,7 @@ class DocumentReader {
       static constexpr std::array<std::string_view, 7> kTopKeys = {"format", "version", "slot",    "save_name",
                                                                      "player", "items",   "monsters"};
       if (std::find(kTopKeys.begin(), kTopKeys.end(), member.first) == kTopKeys.end()) {
-        header_.Add(member.first + ": there is no such field");
+        header_.Add(PathKey(member.first) + ": there is no such field");
       }
     }
     CheckHeader(top);

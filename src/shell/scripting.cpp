@@ -82,7 +82,8 @@ ScriptResult RunImport(const Host& host, const ScriptOptions& options, const std
     result.status = kRefusedExitStatus;
     result.errors = "brimlo: the document was refused (" + Counted(edits.problemCount, "problem", "problems") +
                     "); nothing was written\n";
-    for (const std::string& problem : edits.problems) result.errors += "  " + problem + "\n";
+    // A problem quotes the document, which may hold anything: it is made safe to print.
+    for (const std::string& problem : edits.problems) result.errors += "  " + PrintableText(problem) + "\n";
     if (edits.problemCount > edits.problems.size()) {
       result.errors += "  and " + Counted(edits.problemCount - edits.problems.size(), "problem", "problems") +
                        " more\n";

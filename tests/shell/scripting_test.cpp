@@ -526,6 +526,10 @@ TEST_F(ScriptingTest, ADocumentWithAProblemIsRefusedAndNothingIsWritten) {
       {"/items/0/enchantments", Json::parse(minusOne + ",-1]"),
        "items[0].enchantments: an array of 11 values is not an array of 10 numbers"},
       {"/bogus", 1, "bogus: there is no such field"},
+      // A key that is no key of the document's own is quoted, so it cannot break the line or reach the terminal.
+      {"/player/a\nb", 1, "player.\"a\\nb\": there is no such field"},
+      {"/\u001b[2J", 1, "\"\\u001b[2J\": there is no such field"},
+      {"/player/skills/Medical", 1, "player.skills.\"Medical\": there is no such field"},
       // The document's header.
       {"/format", "brimlo", "format: \"brimlo\" is not \"brimlo-save\""},
       {"/format", std::nullopt, "format: missing; a document of this program has \"format\": \"brimlo-save\""},
