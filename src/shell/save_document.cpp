@@ -599,7 +599,9 @@ class ImportFields {
       problems_.Add(path + ": " + Shown(*value) + " is not an object");
       return;
     }
-    for (const auto& [name, member] : value->get_ref<const Json::object_t&>()) {
+    for (const auto& entry : value->get_ref<const Json::object_t&>()) {
+      const std::string& name = entry.first;  // a lambda below takes it: no structured binding
+      const Json& member = entry.second;
       const auto known = std::find(names.begin(), names.end(), name);
       if (known == names.end()) {
         problems_.Add(path + "." + PathKey(name) + ": there is no such field");
