@@ -62,15 +62,20 @@ int EndWithMessage(const std::string& text, int code) {
   return code;
 }
 
-// Prints the text that --help and --version (or export) ask for. Standard
-// output not taking all of it (a full disk, a closed descriptor) is a failed
-// write like any other: its runtime error on standard error, its code as
-// the status.
+// Standard output not taking what the program prints (a full disk, a
+// closed descriptor) is a failed write like any other.
+brimlo::RuntimeError OutputFailure(int error) {
+  return {brimlo::HostErrorCode(brimlo::HostOperation::kWrite, error),
+          std::string("writing to standard output (") + std::strerror(error) + ")"};
+}
+
+// Prints the text that --help and --version ask for (or the end of a
+// document), and is done with standard output; its failure has its runtime
+// error on standard error, its code as the status.
 int PrintRequestedText(const std::string& text) {
   const int error = brimlo::PrintOutput(text);
   if (error == 0) return 0;
-  const brimlo::RuntimeError failure{brimlo::HostErrorCode(brimlo::HostOperation::kWrite, error),
-                                     std::string("writing to standard output (") + std::strerror(error) + ")"};
+  const brimlo::RuntimeError failure = OutputFailure(error);
   return EndWithMessage(brimlo::RuntimeErrorMessage(failure) + "\n", failure.code);
 }
 
@@ -88,7 +93,17 @@ int RunScriptCommand(const brimlo::CommandLine& line, const std::string& gameDir
   brimlo::ScriptResult result;
   try {
     if (line.action == brimlo::CommandAction::kExport) {
-      result = brimlo::RunExport(brimlo::SystemHost(), options);
+      // The document goes out as it is made; standard output not taking a
+      // part ends the export as any failed write does.
+      result = brimlo::RunExport(brimlo::SystemHost(), options, [](std::string_view part) {
+        const int error = brimlo::PrintOutputPart(part);
+        if (error != 0) throw OutputFailure(error);
+      });
+      if (result.status == 0) {
+        // Done with standard output: what only its close reports counts too.
+        const int printed = PrintRequestedText(std::string());
+        if (printed != 0) return printed;
+      }
     } else {
       const std::string document = brimlo::ReadDocument(brimlo::SystemHost(), line.document);
       result = brimlo::RunImport(brimlo::SystemHost(), options, document);

@@ -2,6 +2,7 @@
 // Where the program meets its system: the arguments it was given and the
 // standard streams it prints on.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brimlo {
@@ -25,6 +26,12 @@ void PrepareStandardStreams();
 /// the one a POSIX system gives for the same failure (EPIPE for a pipe that
 /// nobody reads any more, ENOSPC for a full disk).
 int PrintOutput(const std::string& text);
+
+/// Prints a part of what a command prints on standard output, as
+/// PrintOutput does, but leaves the stream open for the parts after it;
+/// PrintOutput then prints the last (which may be empty) and is done.
+/// Each part is whole UTF-8. Returns 0, or why not as PrintOutput does.
+int PrintOutputPart(std::string_view text);
 
 /// Prints text, UTF-8, on standard error and flushes it: as its bytes, but
 /// on a Windows console (which shows bytes in its own code page, not as

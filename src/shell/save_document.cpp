@@ -374,7 +374,7 @@ Json RecordObject(const KeyList& keys, Json::object_t*& members) {
 // thousand records is never a tree of its own.
 class DocumentWriter {
  public:
-  explicit DocumentWriter(bool compact) : compact_(compact) { out_ += '{'; }
+  DocumentWriter(bool compact, const DocumentSink& write) : compact_(compact), write_(write) { out_ += '{'; }
 
   // A member of the document's object.
   void Member(std::string_view key, const Json& value) {
@@ -400,10 +400,14 @@ class DocumentWriter {
     firstElement_ = false;
     if (!compact_) out_ += "\n    ";
     Append(value, 2);
+    if (out_.size() >= kPartSize) {
+      write_(out_);
+      out_.clear();
+    }
   }
-  std::string Finish() {
+  void Finish() {
     out_ += compact_ ? "}\n" : "\n}\n";
-    return std::move(out_);
+    write_(out_);
   }
 
  private:
@@ -431,8 +435,11 @@ class DocumentWriter {
     out_.append(text, from, std::string::npos);
   }
 
+  static constexpr std::size_t kPartSize = std::size_t{1} << 20;
+
   bool compact_;
-  std::string out_;
+  const DocumentSink& write_;
+  std::string out_;  // what is not yet written
   bool firstMember_ = true;
   bool firstElement_ = true;
 };
@@ -839,8 +846,8 @@ class DocumentReader {
 
 }  // namespace
 
-std::string ExportDocument(const SaveRecords& records, bool compact) {
-  DocumentWriter writer(compact);
+void ExportDocument(const SaveRecords& records, bool compact, const DocumentSink& write) {
+  DocumentWriter writer(compact, write);
   writer.Member("format", Json(std::string(kDocumentFormat)));
   writer.Member("version", Json(kDocumentVersion));
   writer.Member("slot", Json(records.slot));
@@ -859,7 +866,13 @@ std::string ExportDocument(const SaveRecords& records, bool compact) {
   });
   ExportList(writer, "monsters", records.monsters, CharacterKeys(false),
              [](ExportFields& f, const CharacterRecord& r) { WalkCharacter(f, r); });
-  return writer.Finish();
+  writer.Finish();
+}
+
+std::string ExportDocument(const SaveRecords& records, bool compact) {
+  std::string document;
+  ExportDocument(records, compact, [&document](std::string_view part) { document += part; });
+  return document;
 }
 
 DocumentEdits ApplyDocument(std::string_view text, SaveRecords& records) {

@@ -3,6 +3,7 @@
 // field the editors show or edit, written out for scripts and read back
 // into the records as edits.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,15 @@ struct SaveRecords {
   MonsterList monsters;
 };
 
+/// Takes a document as it is written, a part at a time; each part ends
+/// with a whole record (or the document's end).
+using DocumentSink = std::function<void(std::string_view part)>;
+
 /// The document of the records as they stand: keys in a fixed order, two
-/// spaces an indent (one line when compact), ending in a line end.
+/// spaces an indent (one line when compact), ending in a line end; given to
+/// write in parts of about a MiB, so that a large save's is never held whole.
+void ExportDocument(const SaveRecords& records, bool compact, const DocumentSink& write);
+/// The same document, whole.
 std::string ExportDocument(const SaveRecords& records, bool compact);
 
 /// What reading a document into the records found.

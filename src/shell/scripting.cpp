@@ -66,10 +66,18 @@ OpenedSlot OpenSlot(const Host& host, const ScriptOptions& options) {
 
 }  // namespace
 
-ScriptResult RunExport(const Host& host, const ScriptOptions& options) {
+ScriptResult RunExport(const Host& host, const ScriptOptions& options, const DocumentSink& write) {
   OpenedSlot slot = OpenSlot(host, options);
   if (!slot.records) return {kRefusedExitStatus, {}, slot.refusal};
-  return {0, ExportDocument(*slot.records, options.compact), {}};
+  ExportDocument(*slot.records, options.compact, write);
+  return {};
+}
+
+ScriptResult RunExport(const Host& host, const ScriptOptions& options) {
+  std::string document;
+  ScriptResult result = RunExport(host, options, [&document](std::string_view part) { document += part; });
+  result.output = std::move(document);
+  return result;
 }
 
 ScriptResult RunImport(const Host& host, const ScriptOptions& options, const std::string& document) {

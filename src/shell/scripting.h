@@ -4,6 +4,7 @@
 #include <string>
 
 #include "savefile/host.h"
+#include "shell/save_document.h"
 
 namespace brimlo {
 
@@ -33,8 +34,11 @@ struct ScriptResult {
   std::string errors;  // for standard error
 };
 
-/// The slot's save as a document, in output. A slot without a save or
-/// without a player is refused; a failing host call throws RuntimeError.
+/// The slot's save as a document, given to write a part at a time. A slot
+/// without a save or without a player is refused (nothing is written); a
+/// failing host call throws RuntimeError, as write may.
+ScriptResult RunExport(const Host& host, const ScriptOptions& options, const DocumentSink& write);
+/// The same, the document in output.
 ScriptResult RunExport(const Host& host, const ScriptOptions& options);
 
 /// Reads `document` into the slot's save. A document with any problem is

@@ -11,11 +11,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 void PrepareStandardStreams() {}
 
+int PrintOutputPart(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
 // The stream is closed here so that an error only the close reports counts.
 int PrintOutput(const std::string& text) {
-  int error = 0;
-  bool failed = std::fwrite(text.data(), 1, text.size(), stdout) != text.size();
-  if (failed) error = errno;
+  int error = PrintOutputPart(text);
+  bool failed = error != 0;
   if (std::fflush(stdout) != 0 && !failed) {
     failed = true;
     error = errno;

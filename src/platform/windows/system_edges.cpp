@@ -42,7 +42,7 @@ bool IsConsole(HANDLE handle) {
 // UTF-8 text on a console as the characters it encodes, a piece at a time
 // (a console takes only so much in one call), never between the two halves
 // of a surrogate pair.
-bool WriteConsoleText(HANDLE console, const std::string& text) {
+bool WriteConsoleText(HANDLE console, std::string_view text) {
   const std::wstring wide = WideFromUtf8(text);
   std::size_t done = 0;
   while (done < wide.size()) {
@@ -62,7 +62,9 @@ bool WriteConsoleText(HANDLE console, const std::string& text) {
 // Straight to the handle, and on a console as characters: the C library
 // would give a pipe that nobody reads any more an errno of its own choosing
 // (EINVAL), and a console the bytes, which it shows in its own code page.
-int PrintOutput(const std::string& text) {
+int PrintOutput(const std::string& text) { return PrintOutputPart(text); }
+
+int PrintOutputPart(std::string_view text) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return EBADF;
   std::fflush(stdout);
