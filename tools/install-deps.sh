@@ -13,6 +13,12 @@
 #                                    POSIX threads and its binutils, Wine (64-bit) and GoogleTest's
 #                                    sources (/usr/src/googletest), built for Windows with the tests;
 #                                    no zip program: CPack writes the zip itself
+#   tools/install-deps.sh --arm64    the 64-bit ARM Linux cross-build, its package and its tests
+#                                    (tools/build-arm64.sh, tools/test.sh --arm64): CMake, make,
+#                                    Debian's aarch64-linux-gnu g++ with the target's C library,
+#                                    qemu-user, GoogleTest's sources, and the package tools of
+#                                    --package (dpkg-shlibdeps reads the target's libraries' shlibs
+#                                    files, which their cross packages ship)
 # When CXX names clang++ (or clang++-N), as for CXX=clang++ tools/test.sh, that
 # clang is installed too, and with the tests (no option, or --e2e) its
 # sanitizer runtime, for tools/test.sh --sanitize.
@@ -26,16 +32,17 @@ case "${1:-}" in
   --fuzz) mode=fuzz ;;
   --package) mode=package ;;
   --windows) mode=windows ;;
+  --arm64) mode=arm64 ;;
   *)
-    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz | --package | --windows]" >&2
+    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz | --package | --windows | --arm64]" >&2
     exit 2
     ;;
 esac
 
 missing=()
-# The Windows build needs no compiler for this machine: its toolchain file
-# names MinGW-w64's.
-[ "$mode" = windows ] || command -v c++ >/dev/null 2>&1 || missing+=(g++)
+# The Windows and ARM builds need no compiler for this machine: their
+# toolchain files name their own.
+[ "$mode" = windows ] || [ "$mode" = arm64 ] || command -v c++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
 # nlohmann/json, header only: every build of the program compiles it in,
@@ -45,7 +52,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 cxx=${CXX:-}
 cxx=${cxx%% *}
 clang_package=
-if [ "$mode" != windows ]; then
+if [ "$mode" != windows ] && [ "$mode" != arm64 ]; then
   case "${cxx##*/}" in
     clang++) clang_package=clang ;;
     clang++-[0-9]*) clang_package=clang-${cxx##*clang++-} ;;
@@ -63,7 +70,7 @@ if [ "$mode" = e2e ]; then
   # The scripting tests edit exported saves with jq, as the README shows.
   command -v jq >/dev/null 2>&1 || missing+=(jq)
 fi
-if [ "$mode" = package ]; then
+if [ "$mode" = package ] || [ "$mode" = arm64 ]; then
   command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
   command -v readelf >/dev/null 2>&1 || missing+=(binutils)
   command -v file >/dev/null 2>&1 || missing+=(file)
@@ -80,6 +87,15 @@ if [ "$mode" = windows ]; then
   # which the package wine may leave out for the 32-bit one.
   command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
   # No package has GoogleTest built for Windows: the test build compiles its sources.
+  [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+fi
+if [ "$mode" = arm64 ]; then
+  # g++-aarch64-linux-gnu brings the target's C library (libc6-dev-arm64-cross),
+  # and with it the shlibs files that dpkg-shlibdeps reads.
+  command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || missing+=(g++-aarch64-linux-gnu)
+  command -v aarch64-linux-gnu-strip >/dev/null 2>&1 || missing+=(binutils-aarch64-linux-gnu)
+  command -v qemu-aarch64 >/dev/null 2>&1 || command -v qemu-aarch64-static >/dev/null 2>&1 || missing+=(qemu-user)
+  # No package has GoogleTest built for arm64 on this machine: the test build compiles its sources.
   [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 fi
 # clang with libFuzzer and the sanitizers: a fuzz target that links says so.
