@@ -8,9 +8,17 @@
 # doing at each stage; the configure, build and cpack output is shown only
 # when one of them fails.
 #   tools/check-package.sh [BUILD-DIR]     (default: build-package/)
+#   tools/check-package.sh --arm64         the 64-bit ARM package that tools/build-arm64.sh
+#                                          makes in build-arm64/, its program run under qemu-user
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$top/build-package"}
+arm64=no
+if [ "${1:-}" = --arm64 ]; then
+  arm64=yes
+  build="$top/build-arm64"
+else
+  build=${1:-"$top/build-package"}
+fi
 for tool in cmake cpack dpkg-deb gzip readelf; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "check-package: $tool is missing (install cmake, dpkg, gzip and binutils, or run tools/install-deps.sh --package)" >&2
@@ -31,14 +39,19 @@ quietly() {
   fi
 }
 
-say "configuring a Release build with the hardening flags in $build"
-quietly cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRIMLO_HARDEN=ON \
-  -DBRIMLO_TESTS=OFF -DBRIMLO_BENCHMARKS=OFF
-say "building the program"
-quietly cmake --build "$build" --target brimlo -j "$(nproc 2>/dev/null || echo 2)"
-say "making the Debian package (cpack -G DEB)"
-rm -f "$build"/brimlo_*.deb
-(cd "$build" && quietly cpack -G DEB)
+if [ "$arm64" = yes ]; then
+  say "cross-building the arm64 program and its Debian package in $build (tools/build-arm64.sh)"
+  quietly "$top/tools/build-arm64.sh"
+else
+  say "configuring a Release build with the hardening flags in $build"
+  quietly cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRIMLO_HARDEN=ON \
+    -DBRIMLO_TESTS=OFF -DBRIMLO_BENCHMARKS=OFF
+  say "building the program"
+  quietly cmake --build "$build" --target brimlo -j "$(nproc 2>/dev/null || echo 2)"
+  say "making the Debian package (cpack -G DEB)"
+  rm -f "$build"/brimlo_*.deb
+  (cd "$build" && quietly cpack -G DEB)
+fi
 package=$(ls "$build"/brimlo_*.deb)
 say "built $package"
 
@@ -77,6 +90,13 @@ maintainer_field=$(dpkg-deb -f "$package" Maintainer)
 [ "$(dpkg-deb -f "$package" Section)" = utils ] || fail "the package's section is not utils"
 if command -v dpkg-shlibdeps >/dev/null 2>&1; then
   grep -q 'libc6' <<<"$(dpkg-deb -f "$package" Depends)" || fail "the package does not depend on libc6 (dpkg-shlibdeps not run?)"
+fi
+if [ "$arm64" = yes ]; then
+  [ "$architecture_field" = arm64 ] || fail "the package is for $architecture_field, not arm64"
+  # An arm64 system knows its libraries' packages by their own names, not
+  # by those of the cross packages this machine has them from.
+  ! grep -qE ':arm64|-cross' <<<"$(dpkg-deb -f "$package" Depends)" ||
+    fail "the package depends on cross packages: $(dpkg-deb -f "$package" Depends)"
 fi
 
 program=$root/usr/bin/brimlo
@@ -137,7 +157,11 @@ else
 fi
 [ "$status" = 0 ] || exit "$status"
 
-version=$("$root/usr/bin/brimlo" --version)
+if [ "$arm64" = yes ]; then
+  version=$(qemu-aarch64 -L /usr/aarch64-linux-gnu "$root/usr/bin/brimlo" --version)
+else
+  version=$("$root/usr/bin/brimlo" --version)
+fi
 case "$version" in
   "brimlo "[0-9]*) echo "check-package: the unpacked program says: $version" ;;
   *)
