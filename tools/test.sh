@@ -8,6 +8,11 @@
 #                              build-windows-tests/, run under Wine; then the end-to-end
 #                              tests, built for this machine in build/, against the Windows
 #                              program under Wine (the POSIX-only ones skip themselves)
+#   tools/test.sh --arm64      the unit tests cross-built for 64-bit ARM Linux (CXX does not
+#                              apply either), in build-arm64-tests/, run under qemu-user; then
+#                              the end-to-end tests, built for this machine in build/, against
+#                              the arm64 program under qemu-user (the few that the emulator
+#                              cannot pass skip themselves)
 # Environment:
 #   CXX=clang++        builds with that compiler (installed when missing, with its
 #                      sanitizer runtime) in a directory named after it, build-clang/
@@ -33,10 +38,9 @@ esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-if [ "${1:-}" = "--windows" ]; then
-  "$top/tools/install-deps.sh" --windows
-  build="$top/build-windows-tests"
-  toolchain="$top/cmake/mingw-w64-x86_64.cmake"
+# Configures BUILD as a cross-build with TOOLCHAIN and builds the unit tests there.
+cross_build_unit_tests() {
+  local build=$1 toolchain=$2 configured
   # A directory configured for this machine cannot be turned into a cross-build.
   configured=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
   if [ -f "$build/CMakeCache.txt" ] && [ "$configured" != "$toolchain" ]; then
@@ -46,6 +50,13 @@ if [ "${1:-}" = "--windows" ]; then
   cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRIMLO_TESTS=ON -DBRIMLO_BENCHMARKS=OFF -DBRIMLO_WERROR="$werror"
   cmake --build "$build" -j "$jobs"
+}
+
+if [ "${1:-}" = "--windows" ]; then
+  "$top/tools/install-deps.sh" --windows
+  build="$top/build-windows-tests"
+  toolchain="$top/cmake/mingw-w64-x86_64.cmake"
+  cross_build_unit_tests "$build" "$toolchain"
   # Wine in a prefix of this run's own, made anew, with one wineserver kept
   # up for every test (each would otherwise start and stop its own) and
   # stopped at the end, whatever the tests did. Without Mono and Gecko,
@@ -100,6 +111,35 @@ if [ "${1:-}" = "--windows" ]; then
   cd "$native"
   BRIMLO_E2E_PROGRAM="$launcher" BRIMLO_E2E_WINDOWS=1 BRIMLO_E2E_FILE_HOLDER="$holder" \
     ctest -L e2e --output-on-failure --no-tests=error -j "$wine_jobs" --timeout 120 --repeat until-pass:3
+  exit
+fi
+
+if [ "${1:-}" = "--arm64" ]; then
+  "$top/tools/install-deps.sh" --arm64
+  build="$top/build-arm64-tests"
+  toolchain="$top/cmake/aarch64-linux-gnu.cmake"
+  cross_build_unit_tests "$build" "$toolchain"
+  # Each test is a process of its own under qemu-user (the toolchain file
+  # makes it ctest's emulator), slower than on this machine's processor but
+  # as parallel: the timeout leaves room for the tests that wait on purpose.
+  (cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300)
+
+  # The end-to-end suite, built for this machine as the plain run builds it,
+  # against the arm64 program: a script starts it under qemu-user with the
+  # target's libraries (the tests' panes have an environment of their own).
+  "$top/tools/install-deps.sh" --e2e
+  native="$top/build"
+  cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMLO_SANITIZE=OFF -DBRIMLO_TESTS=ON \
+    -DBRIMLO_BENCHMARKS=ON -DBRIMLO_WERROR="$werror"
+  cmake --build "$native" -j "$jobs" --target brimlo_e2e
+  qemu=$(command -v qemu-aarch64 || command -v qemu-aarch64-static)
+  launcher="$build/brimlo-under-qemu"
+  printf '#!/bin/sh\n# The arm64 program under qemu-user, for the end-to-end tests.\nexec %s -L /usr/aarch64-linux-gnu %s "$@"\n' \
+    "'$qemu'" "'$build/brimlo'" >"$launcher"
+  chmod 755 "$launcher"
+  cd "$native"
+  BRIMLO_E2E_PROGRAM="$launcher" BRIMLO_E2E_EMULATED=1 \
+    ctest -L e2e --output-on-failure --no-tests=error -j "$jobs" --timeout 120
   exit
 fi
 

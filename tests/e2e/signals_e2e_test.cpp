@@ -25,6 +25,7 @@ struct SignalCase {
   int exitStatus;
   const char* shellReport;  // what the shell says of a program the signal ended, or nullptr
   bool posixOnly;  // a signal only a POSIX system sends
+  bool dumpsCore;  // a signal whose default action dumps core
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
@@ -34,6 +35,7 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
   const SignalCase& param = GetParam();
   if (param.posixOnly) BRIMLO_POSIX_ONLY("its signal");
+  if (param.dumpsCore) BRIMLO_NATIVE_ONLY("qemu-user reports a signal that dumps core on the terminal itself");
   TempGameDirectory game;
   SaveRecipe recipe;
   recipe.targetSize = 64 * 1024;
@@ -63,10 +65,10 @@ TEST_P(SignalTest, EndsWithoutWritingAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheMainMenu, SignalTest,
-                         ::testing::Values(SignalCase{"CtrlC", "C-c", 0, 130, nullptr, false},
-                                           SignalCase{"CtrlBackslash", "C-\\", 0, 131, "Quit", true},
-                                           SignalCase{"Sigterm", nullptr, SIGTERM, 143, "Terminated", true},
-                                           SignalCase{"Sighup", nullptr, SIGHUP, 129, "Hangup", true}),
+                         ::testing::Values(SignalCase{"CtrlC", "C-c", 0, 130, nullptr, false, false},
+                                           SignalCase{"CtrlBackslash", "C-\\", 0, 131, "Quit", true, true},
+                                           SignalCase{"Sigterm", nullptr, SIGTERM, 143, "Terminated", true, false},
+                                           SignalCase{"Sighup", nullptr, SIGHUP, 129, "Hangup", true, false}),
                          [](const ::testing::TestParamInfo<SignalCase>& caseInfo) {
                            return std::string(caseInfo.param.name);
                          });

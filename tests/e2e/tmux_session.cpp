@@ -135,6 +135,12 @@ PaneRows SplitLines(const std::string& text) {
   return lines;
 }
 
+// True when the environment variable `name` is 1.
+bool FlagIsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 }  // namespace
 
 const std::string& ProgramUnderTest() {
@@ -145,10 +151,9 @@ const std::string& ProgramUnderTest() {
   return program;
 }
 
-bool TestingWindowsProgram() {
-  const char* windows = std::getenv("BRIMLO_E2E_WINDOWS");
-  return windows != nullptr && std::string_view(windows) == "1";
-}
+bool TestingWindowsProgram() { return FlagIsSet("BRIMLO_E2E_WINDOWS"); }
+
+bool TestingEmulatedProgram() { return FlagIsSet("BRIMLO_E2E_EMULATED"); }
 
 std::string FindProgram(std::string_view name) {
   std::vector<std::string> directories;

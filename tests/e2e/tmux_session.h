@@ -52,6 +52,18 @@ const std::string& ProgramUnderTest();
 /// signals, file permissions, users, ulimit, terminal types) are skipped.
 bool TestingWindowsProgram();
 
+/// True when the program under test runs under an emulator of another
+/// processor (BRIMLO_E2E_EMULATED is 1: the arm64 program under qemu-user):
+/// the tests of what the emulator does not pass on as the processor's own
+/// system would are skipped.
+bool TestingEmulatedProgram();
+
+/// Skips the test, saying why, when the program under test runs under an emulator.
+#define BRIMLO_NATIVE_ONLY(why)                                                              \
+  do {                                                                                       \
+    if (::brimlo::e2e::TestingEmulatedProgram()) GTEST_SKIP() << "not under an emulator: " << why; \
+  } while (false)
+
 /// Skips the test, saying why, when the program under test is the Windows one.
 #define BRIMLO_POSIX_ONLY(why)                                                   \
   do {                                                                           \
