@@ -26,10 +26,12 @@ using brimlo::test::SaveRecipe;
     if (!TestingWindowsProgram()) GTEST_SKIP() << "for the Windows program: " << why; \
   } while (false)
 
-// Slot 1 of the demo-like game through every editor: a new name, an
-// attribute, an important skill, a skill, a use counter, an advantage, the
-// gold, the second monster's attributes, the second item's quality and
-// "repair all", each left with 0, and the main menu left with 0.
+// Slot 1 of the demo-like game through every editor, by the Windows program
+// and the one built here (or the arm64 program under qemu-user and the
+// x86-64 one): a new name, an attribute, an important skill, a skill, a use
+// counter, an advantage, the gold, the second monster's attributes, the
+// second item's quality and "repair all", each left with 0, and the main
+// menu left with 0.
 constexpr std::string_view kEveryEditor =
     "1\r"
     "1\r1\r\b\b\b\bMoon\r0\r"
@@ -44,12 +46,14 @@ constexpr std::string_view kEveryEditor =
     "0\r";
 
 TEST(BothSystems, EveryEditorGivesTheSameScreensSaveAndBackupInAGameDirectoryOfAnyName) {
-  BRIMLO_WINDOWS_ONLY("it compares the Windows program with the one built here");
+  if (!TestingWindowsProgram() && !TestingEmulatedProgram()) {
+    GTEST_SKIP() << "for the Windows or the emulated program: it compares it with the one built here";
+  }
   // The game directory as the argument, its name beyond ASCII: the Windows
   // program gets it whole from the wide command line.
   const std::string name = "S\xC3\xA4ve \xCE\xA9 \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0";  // "Säve Ω игра"
   TempGameDirectory posixSide;
-  TempGameDirectory windowsSide;
+  TempGameDirectory windowsSide;  // or the emulated program's
   std::vector<std::string> games;
   for (const TempGameDirectory* side : {&posixSide, &windowsSide}) {
     TempGameDirectory demo;
