@@ -110,7 +110,7 @@ BRIMLO_AVX2 __m256i Triggers(__m256i bytes) {
 // As signed bytes, adding 0x60 takes 0x20..0x7E to -128..-34, and every
 // other byte above -34.
 BRIMLO_AVX2 __m256i Printables(__m256i bytes) {
-  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-33), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x60)));
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-33)), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x60)));
 }
 BRIMLO_AVX2 std::uint64_t ZeroMask(const std::uint8_t* at) { return MaskOf(Zeros(Bytes(at)), Zeros(Bytes(at + 32))); }
 BRIMLO_AVX2 std::uint64_t TriggerMask(const std::uint8_t* at) {
