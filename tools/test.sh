@@ -13,6 +13,8 @@
 #                              the end-to-end tests, built for this machine in build/, against
 #                              the arm64 program under qemu-user (the few that the emulator
 #                              cannot pass skip themselves)
+#   tools/test.sh --unsigned-char  the unit tests alone, built for this machine with
+#                              -funsigned-char in build-unsigned-char/
 # Environment:
 #   CXX=clang++        builds with that compiler (installed when missing, with its
 #                      sanitizer runtime) in a directory named after it, build-clang/
@@ -140,6 +142,20 @@ if [ "${1:-}" = "--arm64" ]; then
   cd "$native"
   BRIMLO_E2E_PROGRAM="$launcher" BRIMLO_E2E_EMULATED=1 \
     ctest -L e2e --output-on-failure --no-tests=error -j "$jobs" --timeout 120
+  exit
+fi
+
+# The unit tests built for this machine with char unsigned, as it is on
+# ARM and s390x Linux: a byte read through char must never be taken as
+# negative. No end-to-end tests: the plain run has them.
+if [ "${1:-}" = "--unsigned-char" ]; then
+  "$top/tools/install-deps.sh"
+  build="$top/build-unsigned-char"
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-funsigned-char \
+    -DBRIMLO_SANITIZE=OFF -DBRIMLO_TESTS=ON -DBRIMLO_BENCHMARKS=OFF -DBRIMLO_WERROR="$werror"
+  cmake --build "$build" -j "$jobs" --target brimlo_tests
+  cd "$build"
+  ctest -L unit --output-on-failure --no-tests=error -j "$jobs" --timeout 300
   exit
 fi
 
