@@ -19,6 +19,10 @@
 #                                    qemu-user, GoogleTest's sources, and the package tools of
 #                                    --package (dpkg-shlibdeps reads the target's libraries' shlibs
 #                                    files, which their cross packages ship)
+#   tools/install-deps.sh --big-endian  the unit tests cross-built for big-endian s390x Linux
+#                                    (tools/test.sh --big-endian): CMake, make, Debian's
+#                                    s390x g++ and its libc, qemu's user mode (qemu-s390x) and
+#                                    GoogleTest's sources (/usr/src/googletest)
 # When CXX names clang++ (or clang++-N), as for CXX=clang++ tools/test.sh, that
 # clang is installed too, and with the tests (no option, or --e2e) its
 # sanitizer runtime, for tools/test.sh --sanitize.
@@ -33,16 +37,17 @@ case "${1:-}" in
   --package) mode=package ;;
   --windows) mode=windows ;;
   --arm64) mode=arm64 ;;
+  --big-endian) mode=big-endian ;;
   *)
-    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz | --package | --windows | --arm64]" >&2
+    echo "usage: tools/install-deps.sh [--build | --e2e | --fuzz | --package | --windows | --arm64 | --big-endian]" >&2
     exit 2
     ;;
 esac
 
 missing=()
-# The Windows and ARM builds need no compiler for this machine: their
-# toolchain files name their own.
-[ "$mode" = windows ] || [ "$mode" = arm64 ] || command -v c++ >/dev/null 2>&1 || missing+=(g++)
+# The cross-builds need no compiler for this machine: their toolchain
+# files name their own.
+case "$mode" in windows | arm64 | big-endian) ;; *) command -v c++ >/dev/null 2>&1 || missing+=(g++) ;; esac
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
 # nlohmann/json, header only: every build of the program compiles it in,
@@ -52,7 +57,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 cxx=${CXX:-}
 cxx=${cxx%% *}
 clang_package=
-if [ "$mode" != windows ] && [ "$mode" != arm64 ]; then
+if [ "$mode" != windows ] && [ "$mode" != arm64 ] && [ "$mode" != big-endian ]; then
   case "${cxx##*/}" in
     clang++) clang_package=clang ;;
     clang++-[0-9]*) clang_package=clang-${cxx##*clang++-} ;;
@@ -96,6 +101,14 @@ if [ "$mode" = arm64 ]; then
   command -v aarch64-linux-gnu-strip >/dev/null 2>&1 || missing+=(binutils-aarch64-linux-gnu)
   command -v qemu-aarch64 >/dev/null 2>&1 || command -v qemu-aarch64-static >/dev/null 2>&1 || missing+=(qemu-user)
   # No package has GoogleTest built for arm64 on this machine: the test build compiles its sources.
+  [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+fi
+if [ "$mode" = big-endian ]; then
+  # The compiler brings the s390x libc (libc6-dev-s390x-cross) with it.
+  { command -v s390x-linux-gnu-g++ && command -v s390x-linux-gnu-gcc; } >/dev/null 2>&1 ||
+    missing+=(g++-s390x-linux-gnu)
+  command -v qemu-s390x >/dev/null 2>&1 || command -v qemu-s390x-static >/dev/null 2>&1 || missing+=(qemu-user)
+  # No package has GoogleTest built for s390x: the test build compiles its sources.
   [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 fi
 # clang with libFuzzer and the sanitizers: a fuzz target that links says so.

@@ -13,6 +13,9 @@
 #                              the end-to-end tests, built for this machine in build/, against
 #                              the arm64 program under qemu-user (the few that the emulator
 #                              cannot pass skip themselves)
+#   tools/test.sh --big-endian the unit tests alone, cross-built for s390x Linux (big-endian,
+#                              char unsigned; CXX does not apply) in build-big-endian-tests/,
+#                              run under qemu-s390x
 #   tools/test.sh --unsigned-char  the unit tests alone, built for this machine with
 #                              -funsigned-char in build-unsigned-char/
 # Environment:
@@ -142,6 +145,20 @@ if [ "${1:-}" = "--arm64" ]; then
   cd "$native"
   BRIMLO_E2E_PROGRAM="$launcher" BRIMLO_E2E_EMULATED=1 \
     ctest -L e2e --output-on-failure --no-tests=error -j "$jobs" --timeout 120
+  exit
+fi
+
+# The unit tests on a big-endian machine: s390x Linux, cross-built, under
+# qemu's user mode. A save's numbers are little-endian whatever the machine,
+# and s390x's char is unsigned, so this run finds code (or a test) that
+# takes either from the machine. No end-to-end tests: they drive the
+# program through tmux on this machine.
+if [ "${1:-}" = "--big-endian" ]; then
+  "$top/tools/install-deps.sh" --big-endian
+  build="$top/build-big-endian-tests"
+  cross_build_unit_tests "$build" "$top/cmake/s390x-linux-gnu.cmake"
+  cd "$build"
+  ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300
   exit
 fi
 
