@@ -31,72 +31,45 @@ namespace {
 // U+0000 (written \u0000) and byte 255, a blank on the screen like the
 // space, is the no-break space U+00A0.
 
-constexpr char32_t kNoBreakSpace = 0xA0;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {  // every glyph is in the Basic Multilingual Plane
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-char32_t CodePointOfByte(std::uint8_t byte) {
-  if (byte == 0) return 0;
-  if (byte == 0xFF) return kNoBreakSpace;
-  return Cp437CodePoint(byte);
+// The glyph of the byte as the document writes it: the screen's, but for
+// bytes 0 and 255.
+std::string_view DocumentGlyph(std::uint8_t byte) {
+  if (byte == 0) return std::string_view("\0", 1);
+  if (byte == 0xFF) return "\xC2\xA0";  // U+00A0
+  return Cp437Glyph(byte);
 }
 
 std::string DocumentText(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      AppendUtf8(text, CodePointOfByte(byte));
-    }
-  }
+  for (const char c : bytes) text += DocumentGlyph(static_cast<std::uint8_t>(c));
   return text;
 }
 
-// The byte whose glyph (as DocumentText writes it) is c, if any.
-std::optional<std::uint8_t> ByteOfCodePoint(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+// The byte whose document glyph is the character (one UTF-8 character), if any.
+std::optional<std::uint8_t> ByteOfGlyph(std::string_view character) {
+  if (character.size() == 1 && character[0] >= 0x20 && character[0] < 0x7F) {
+    return static_cast<std::uint8_t>(character[0]);
+  }
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
-    if (byte >= 0x20 && byte < 0x7F) continue;
-    if (CodePointOfByte(static_cast<std::uint8_t>(byte)) == c) return static_cast<std::uint8_t>(byte);
+    if (DocumentGlyph(static_cast<std::uint8_t>(byte)) == character) return static_cast<std::uint8_t>(byte);
   }
   return std::nullopt;
 }
 
-// Decodes the next character of well-formed UTF-8 (the parser takes no
-// other) at text[at], and steps past it.
-char32_t NextCodePoint(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  const int more = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-  char32_t c = lead & (0x3F >> more);
-  for (int i = 0; i < more && at < text.size(); ++i) c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-  return c;
-}
-
-// The bytes of a document's text; or, when a character has no byte,
-// nothing and that character in `bad`.
+// The bytes of a document's text (well-formed UTF-8: the parser takes no
+// other); or, when a character has no byte, nothing and that character in `bad`.
 std::optional<std::string> SaveBytes(std::string_view text, std::string& bad) {
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t start = at;
-    const std::optional<std::uint8_t> byte = ByteOfCodePoint(NextCodePoint(text, at));
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view character = text.substr(at, length);
+    at += length;
+    const std::optional<std::uint8_t> byte = ByteOfGlyph(character);
     if (!byte) {
-      bad = std::string(text.substr(start, at - start));
+      bad = std::string(character);
       return std::nullopt;
     }
     bytes += static_cast<char>(*byte);
